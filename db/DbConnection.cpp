@@ -1,0 +1,143 @@
+#include "db/DbConnection.h"
+
+#include "db/Statements.h"
+
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// An SQLite URI naming the file at path and nothing else: every character that a URI would
+// read as a separator ('#', '?', '%') is escaped, and mode=rw keeps SQLite from creating a
+// missing file. Three slashes before a drive letter or a rooted path, four before a UNC path,
+// so that no part of the path is ever read as an authority.
+QString fileUri(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QByteArray encoded = QUrl::toPercentEncoding(absolute, "/");
+    return u"file://"_s + (absolute.startsWith(u'/') ? u""_s : u"/"_s) + QString::fromLatin1(encoded)
+           + u"?mode=rw"_s;
+}
+
+QStringList columnsOf(const QSqlDatabase &db, const QString &table)
+{
+    QStringList names;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(Statements::tableInfo(table)))
+        return {};
+    const int nameField = query.record().indexOf(u"name"_s);
+    while (query.next())
+        names << query.value(nameField).toString();
+    return names;
+}
+
+// SQLite compares names without regard to ASCII letter case, and so does a record's lookup.
+bool hasColumns(const QSqlDatabase &db, const QString &table, const QStringList &required)
+{
+    const QStringList present = columnsOf(db, table);
+    for (const QString &column : required) {
+        if (!present.contains(column, Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
+}
+
+// Opening a file proves nothing about it: garbage, an empty or a truncated file only shows
+// itself at the first statement, and damage inside an inner page only to quick_check.
+// These checks only read, so a refused file is left exactly as it was.
+bool isIntactLibrary(const QSqlDatabase &db)
+{
+    {
+        QSqlQuery check(db);
+        check.setForwardOnly(true);
+        if (!check.exec(Statements::kQuickCheck) || !check.next() || check.value(0).toString() != u"ok"_s
+            || check.next())
+            return false;
+    }
+    return hasColumns(db, Statements::kSnippetTable, Statements::snippetColumns())
+           && hasColumns(db, Statements::kCategoryTable, Statements::categoryColumns());
+}
+
+// Rollback journal, so no side files are left beside the library once the program ends, and
+// every change reaches the disk before its statement returns.
+bool makeDurable(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(Statements::kUseRollbackJournal) || !query.next()
+        || query.value(0).toString().compare(u"delete"_s, Qt::CaseInsensitive) != 0)
+        return false;
+    return query.exec(Statements::kSynchronousFull);
+}
+
+QString nextConnectionName()
+{
+    static int count = 0;
+    return u"vantrel-library-%1"_s.arg(++count);
+}
+
+} // namespace
+
+DbConnection::DbConnection()
+    : m_connectionName(nextConnectionName())
+{
+}
+
+DbConnection::~DbConnection()
+{
+    Close();
+}
+
+bool DbConnection::ConnectAccess(const QString &path, const QString &password)
+{
+    Close();
+    if (!password.isEmpty())
+        return false;
+    {
+        QSqlDatabase db = addConnection(m_connectionName, path);
+        if (db.open() && isIntactLibrary(db) && makeDurable(db)) {
+            m_open = true;
+            return true;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+    return false;
+}
+
+void DbConnection::Close()
+{
+    if (!m_open)
+        return;
+    QSqlDatabase::database(m_connectionName, false).close();
+    QSqlDatabase::removeDatabase(m_connectionName);
+    m_open = false;
+}
+
+bool DbConnection::isOpen() const
+{
+    return m_open;
+}
+
+QSqlDatabase DbConnection::database() const
+{
+    return m_open ? QSqlDatabase::database(m_connectionName, false) : QSqlDatabase();
+}
+
+QStringList DbConnection::columns(const QString &table) const
+{
+    return m_open ? columnsOf(database(), table) : QStringList();
+}
+
+QSqlDatabase DbConnection::addConnection(const QString &connectionName, const QString &path)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connectionName);
+    db.setDatabaseName(fileUri(path));
+    db.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1"_s.arg(kBusyTimeoutMs));
+    return db;
+}

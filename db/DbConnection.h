@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// The program's one connection to its library file. It never creates a file:
+// a library that is missing, empty, damaged, locked, foreign or encrypted is refused.
+class DbConnection
+{
+public:
+    // How long a statement waits for another process's lock before it fails.
+    static constexpr int kBusyTimeoutMs = 1000;
+
+    DbConnection();
+    ~DbConnection();
+    DbConnection(const DbConnection &) = delete;
+    DbConnection &operator=(const DbConnection &) = delete;
+
+    // True when the file at path is an intact SQLite library with both tables and all
+    // their columns. The password must be empty: library files are not encrypted.
+    // When false, the connection is closed and the file is exactly as it was.
+    bool ConnectAccess(const QString &path, const QString &password);
+    // Harmless on a connection that was never opened.
+    void Close();
+
+    bool isOpen() const;
+    // The Qt connection the record set and transactions run on; invalid while closed.
+    QSqlDatabase database() const;
+    // The names of a table's columns as the file spells them; empty when the table does
+    // not exist or the connection is closed.
+    QStringList columns(const QString &table) const;
+
+    // Registers, under connectionName, a Qt connection (not yet opened) to the existing
+    // file at path: read and write, never creating the file, with the busy timeout.
+    static QSqlDatabase addConnection(const QString &connectionName, const QString &path);
+
+private:
+    QString m_connectionName;
+    bool m_open = false;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// New library files, for the companion tool and the test fixtures.
+// The program itself never creates a file or a table.
+namespace Schema {
+
+// Creates the two empty tables and their indexes in a new file at path. Refuses, with false
+// and a reason in *error, when anything already exists at path, and leaves it untouched.
+bool createLibrary(const QString &path, QString *error);
+
+// Opens an existing file directly (no checks, never creating it), for tools and fixtures
+// that fill or inspect it. closeDirect() closes it and removes the connection once the
+// caller's copies of the handle are gone.
+QSqlDatabase openDirect(const QString &path, const QString &connectionName);
+void closeDirect(const QString &connectionName);
+
+} // namespace Schema

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QSqlDatabase>
+
+// Work that must happen together: rolls back in its destructor unless committed.
+// Start it before creating the queries that run inside it.
+class SqlTransaction
+{
+public:
+    explicit SqlTransaction(QSqlDatabase db);
+    ~SqlTransaction();
+    SqlTransaction(const SqlTransaction &) = delete;
+    SqlTransaction &operator=(const SqlTransaction &) = delete;
+
+    // False when the transaction could not be started; nothing inside it should run then.
+    bool isActive() const;
+    // True when every change made inside the transaction is now in the file.
+    bool commit();
+
+private:
+    QSqlDatabase m_db;
+    bool m_active = false;
+};

@@ -1,0 +1,119 @@
+#include "db/Statements.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Statements {
+
+namespace {
+
+// A name as an SQL identifier: whatever it holds, it stays one name.
+QString quoted(const QString &identifier)
+{
+    QString text = identifier;
+    text.replace(u'"', u"\"\""_s);
+    return u'"' + text + u'"';
+}
+
+} // namespace
+
+QStringList snippetColumns()
+{
+    return {kId, kSnippetName, kSnippetCategory, kCode, kDllDeclarations, kDataTypes, kConstants, kNotes};
+}
+
+QStringList categoryColumns()
+{
+    return {kId, kCategoryName};
+}
+
+const QString kSelectCategories = u"select * from 分类名称"_s;
+const QString kSelectCategoryList = u"SELECT * FROM 分类名称"_s;
+
+QString selectSnippetsNamed()
+{
+    return u"SELECT * FROM 源码数据库 WHERE 源码名称 = :name"_s;
+}
+
+QString selectSnippetsOfCategory()
+{
+    return u"SELECT * FROM 源码数据库 WHERE 源码分类 = :category ORDER BY 源码名称 ASC"_s;
+}
+
+QString searchSnippets(bool byName, bool byNotes, bool descending)
+{
+    QStringList clauses;
+    if (byName)
+        clauses << u"源码名称 LIKE :name_pattern"_s;
+    if (byNotes)
+        clauses << u"源码备注 LIKE :notes_pattern"_s;
+    QString statement = u"SELECT * FROM 源码数据库"_s;
+    if (!clauses.isEmpty())
+        statement += u" WHERE "_s + clauses.join(u" AND "_s);
+    return statement + (descending ? u" ORDER BY 源码名称 DESC"_s : u" ORDER BY 源码名称 ASC"_s);
+}
+
+QString deleteSnippet()
+{
+    return u"DELETE FROM 源码数据库 WHERE ID = :id"_s;
+}
+
+QString deleteCategory()
+{
+    return u"DELETE FROM 分类名称 WHERE ID = :id"_s;
+}
+
+QString deleteSnippetsOfCategory()
+{
+    return u"DELETE FROM 源码数据库 WHERE 源码分类 = :category"_s;
+}
+
+QString renameCategory()
+{
+    return u"UPDATE 分类名称 SET 名称分类 = :name WHERE ID = :id"_s;
+}
+
+QString selectWholeTable(const QString &table)
+{
+    return u"SELECT * FROM "_s + quoted(table);
+}
+
+QString insertRow(const QString &table, const QStringList &columns)
+{
+    if (columns.isEmpty())
+        return u"INSERT INTO "_s + quoted(table) + u" DEFAULT VALUES"_s;
+    QStringList names;
+    QStringList placeholders;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        names << quoted(columns.at(i));
+        placeholders << valueParam(i);
+    }
+    return u"INSERT INTO "_s + quoted(table) + u" ("_s + names.join(u", "_s) + u") VALUES ("_s
+           + placeholders.join(u", "_s) + u')';
+}
+
+QString valueParam(qsizetype index)
+{
+    return u":v"_s + QString::number(index);
+}
+
+const QString kUseRollbackJournal = u"PRAGMA journal_mode=DELETE"_s;
+const QString kSynchronousFull = u"PRAGMA synchronous=FULL"_s;
+const QString kQuickCheck = u"PRAGMA quick_check"_s;
+
+QString tableInfo(const QString &table)
+{
+    return u"PRAGMA table_info("_s + quoted(table) + u')';
+}
+
+QStringList createLibrary()
+{
+    return {
+        u"CREATE TABLE 分类名称(ID INTEGER PRIMARY KEY AUTOINCREMENT, 名称分类 TEXT)"_s,
+        u"CREATE TABLE 源码数据库(ID INTEGER PRIMARY KEY AUTOINCREMENT, 源码名称 TEXT, 源码分类 TEXT, "
+        u"代码区域 TEXT, 引用Api TEXT, 引用数据 TEXT, 引用常量 TEXT, 源码备注 TEXT)"_s,
+        u"CREATE INDEX 源码数据库_源码分类 ON 源码数据库(源码分类)"_s,
+        u"CREATE INDEX 源码数据库_源码名称 ON 源码数据库(源码名称)"_s,
+    };
+}
+
+} // namespace Statements
