@@ -1,0 +1,28 @@
+#include "app/DialogLauncher.h"
+
+#include <QAbstractButton>
+
+#include <utility>
+
+DialogLauncher::DialogLauncher(QAbstractButton *button, QWidget *owner, Factory factory)
+    : QObject(owner)
+    , m_owner(owner)
+    , m_factory(std::move(factory))
+{
+    connect(button, &QAbstractButton::clicked, this, &DialogLauncher::launch);
+}
+
+void DialogLauncher::launch()
+{
+    if (m_dialog)
+        return;
+    std::unique_ptr<QDialog> dialog = m_factory(m_owner);
+    m_dialog = dialog.get();
+    dialog->setModal(true);
+    dialog->exec();
+}
+
+QDialog *DialogLauncher::openDialog() const
+{
+    return m_dialog;
+}

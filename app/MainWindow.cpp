@@ -1,0 +1,88 @@
+#include "app/MainWindow.h"
+
+#include "ui_MainWindow.h"
+
+#include "app/DialogLauncher.h"
+#include "app/MessageRoutine.h"
+#include "app/Skin.h"
+#include "browser/CategoryTree.h"
+#include "browser/SnippetDeletion.h"
+#include "browser/SnippetViewer.h"
+#include "browser/SnippetTree.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/CategoryManagerDialog.h"
+#include "dialogs/SearchDialog.h"
+#include "dialogs/SnippetEntryDialog.h"
+
+#include <QDir>
+
+using namespace Qt::Literals::StringLiterals;
+
+MainWindow::MainWindow(const QString &programDir, const MessageRoutine &messages, QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::MainWindow>())
+    , m_programDir(programDir)
+    , m_messages(messages)
+{
+    ui->setupUi(this);
+    setFixedSize(size());
+    move(50, 50);
+
+    m_tree = new SnippetTree(ui->树型框1);
+    m_categoryTree = new CategoryTree(*m_tree, 记录集1, m_yield, this);
+
+    new SnippetViewer(*m_tree, 记录集1, m_yield, ui->编辑框1, ui->按钮_功能,
+                      {{{ui->单选框1, ui->标签_代码},
+                        {ui->单选框2, ui->标签_声明},
+                        {ui->单选框3, ui->标签_数据},
+                        {ui->单选框4, ui->标签_常量},
+                        {ui->单选框5, ui->标签_备注}}},
+                      this);
+    auto *deletion = new SnippetDeletion(*m_tree, 记录集1, m_messages, *m_categoryTree, this);
+
+    connect(ui->按钮3, &QPushButton::clicked, deletion, &SnippetDeletion::DeleteSelectedSnippet);
+    connect(ui->按钮_初始, &QPushButton::clicked, m_categoryTree, &CategoryTree::LoadCategoryTree);
+    connect(m_tree, &SnippetTree::expandEvent, m_categoryTree, &CategoryTree::ExpandCategory);
+    connect(ui->按钮5, &QPushButton::clicked, this, [this] { m_messages.ShowMessage(u"开发中！"_s); });
+    connect(ui->按钮7, &QPushButton::clicked, this, &QWidget::close);
+    wireLaunchers();
+}
+
+MainWindow::~MainWindow()
+{
+    OnMainWindowDestroyed();
+}
+
+bool MainWindow::OnMainWindowCreated()
+{
+    setWindowTitle(u"Vantrel v1.0"_s);
+    SkinH_AttachEx(QDir(m_programDir).filePath(u"skinh.She"_s), QString());
+    if (!数据库连接.ConnectAccess(QDir(m_programDir).filePath(u"db.Mdb"_s), QString())) {
+        m_messages.ShowMessage(u"连接数据库失败！"_s, MessageRoutine::kErrorStyle);
+        return false;
+    }
+    记录集1.SetOptions(QString());
+    记录集1.SetConnection(数据库连接);
+    m_categoryTree->LoadCategoryTree();
+    return true;
+}
+
+void MainWindow::OnMainWindowDestroyed()
+{
+    记录集1.Close();
+    数据库连接.Close();
+}
+
+void MainWindow::wireLaunchers()
+{
+    new DialogLauncher(ui->按钮1, this, [this](QWidget *owner) {
+        return std::make_unique<SnippetEntryDialog>(记录集1, m_messages, m_yield, *m_categoryTree, owner);
+    });
+    new DialogLauncher(ui->按钮2, this, [this](QWidget *owner) {
+        return std::make_unique<SearchDialog>(记录集1, m_messages, m_yield, *m_tree, owner);
+    });
+    new DialogLauncher(ui->按钮4, this, [this](QWidget *owner) {
+        return std::make_unique<CategoryManagerDialog>(记录集1, m_messages, *m_categoryTree, owner);
+    });
+    new DialogLauncher(ui->按钮6, this, [](QWidget *owner) { return std::make_unique<AboutDialog>(owner); });
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/UiYield.h"
+#include "db/DbConnection.h"
+#include "db/RecordSet.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class MainWindow;
+}
+class CategoryTree;
+class DialogLauncher;
+class MessageRoutine;
+class SnippetTree;
+
+// The program's one lasting window: it owns the library connection, the shared record set, the
+// tree and the output box, and wires their events to the browser and the dialog launchers.
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // programDir holds db.Mdb and skinh.She.
+    MainWindow(const QString &programDir, const MessageRoutine &messages, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The start-up sequence. False when the library could not be opened: the user has been told,
+    // and the program is to end without showing the window.
+    bool OnMainWindowCreated();
+
+private:
+    void OnMainWindowDestroyed();
+    void wireLaunchers();
+
+    std::unique_ptr<Ui::MainWindow> ui;
+    const QString m_programDir;
+    const MessageRoutine &m_messages;
+    UiYield m_yield;
+    DbConnection 数据库连接;
+    RecordSet 记录集1;
+    SnippetTree *m_tree;
+    CategoryTree *m_categoryTree;
+};

@@ -1,0 +1,24 @@
+#include "app/Program.h"
+
+#include "app/MainWindow.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+int runProgram(const QString &programDir, const MessageRoutine &messages)
+{
+    QIcon icon;
+    for (const int size : {16, 32, 48})
+        icon.addFile(u":/icons/vantrel-%1.png"_s.arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+
+    const auto window = std::make_unique<MainWindow>(programDir, messages);
+    if (!window->OnMainWindowCreated())
+        return EXIT_FAILURE;
+    window->show();
+    return QApplication::exec();
+}
