@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+// The viewer's output box. A text box turns CR LF and lone CRs into its own line breaks, so the
+// text it was given is kept beside what it shows: until the user edits the box, its text is the
+// stored field exactly, byte for byte; after an edit it is what the box shows.
+class OutputBox : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit OutputBox(QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+    QString text() const;
+    // Puts the caret at the very start and scrolls the top of the text into view.
+    void moveCaretToStart();
+
+private:
+    QString m_givenText;
+};

@@ -1,0 +1,115 @@
+#include "browser/SnippetViewer.h"
+
+#include "app/UiYield.h"
+#include "browser/OutputBox.h"
+#include "browser/SnippetTree.h"
+#include "db/RecordSet.h"
+#include "db/Statements.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// What each view mode shows and how the copy button then reads.
+struct ModeSpec {
+    const QString &column;
+    QString copyCaption;
+};
+
+const std::array<ModeSpec, SnippetViewer::kModeCount> &modeSpecs()
+{
+    static const std::array<ModeSpec, SnippetViewer::kModeCount> specs{{
+        {Statements::kCode, u"复制代码"_s},
+        {Statements::kDllDeclarations, u"复制声明"_s},
+        {Statements::kDataTypes, u"复制数据"_s},
+        {Statements::kConstants, u"复制常量"_s},
+        {Statements::kNotes, u"复制备注"_s},
+    }};
+    return specs;
+}
+
+const QString kLit = u"有"_s;
+
+} // namespace
+
+SnippetViewer::SnippetViewer(SnippetTree &tree, RecordSet &records, UiYield &yield, OutputBox *output,
+                             QPushButton *copyButton, const std::array<ModeControls, kModeCount> &modes,
+                             QObject *parent)
+    : QObject(parent)
+    , m_tree(tree)
+    , m_records(records)
+    , m_yield(yield)
+    , m_output(output)
+    , m_copyButton(copyButton)
+    , m_modes(modes)
+{
+    for (int i = 0; i < kModeCount; ++i) {
+        connect(m_modes[size_t(i)].radio, &QRadioButton::clicked, this,
+                [this, i] { ShowSnippetField(ViewMode(i)); });
+    }
+    connect(&m_tree, &SnippetTree::selectionEvent, this, &SnippetViewer::ShowSelectedSnippet);
+    connect(m_copyButton, &QPushButton::clicked, this, &SnippetViewer::CopyOutput);
+}
+
+template<typename OnRow>
+void SnippetViewer::forEachSnippetNamedLikeCurrentItem(OnRow onRow)
+{
+    const QString key = m_tree.items().ItemText(m_tree.CurrentItem());
+    UiYield::Loop loop(m_yield);
+    m_records.Open(Statements::kSnippetTable, RecordSet::Kind::Table);
+    m_records.Open(Statements::selectSnippetsNamed(), RecordSet::Kind::Statement, {{Statements::kNameParam, key}});
+    m_records.MoveFirst();
+    while (!m_records.IsEof()) {
+        onRow();
+        m_records.MoveNext();
+        loop.YieldToUi();
+    }
+}
+
+void SnippetViewer::ShowSelectedSnippet()
+{
+    QRadioButton *codeRadio = m_modes[size_t(ViewMode::Code)].radio;
+    if (!codeRadio->isChecked()) {
+        ShowSnippetField(ViewMode::Code);
+        // A direct change of the checked state: no radio's click handler runs.
+        codeRadio->setChecked(true);
+    }
+    for (const ModeControls &mode : m_modes)
+        mode.indicator->setText(QString());
+
+    forEachSnippetNamedLikeCurrentItem([this] {
+        QString code;
+        for (int i = 0; i < kModeCount; ++i) {
+            const QString field = m_records.ReadText(modeSpecs()[size_t(i)].column);
+            if (!field.isEmpty()) {
+                QLabel *indicator = m_modes[size_t(i)].indicator;
+                indicator->setText(kLit);
+                indicator->setStyleSheet(u"color: rgb(255, 0, 0);"_s);
+            }
+            if (ViewMode(i) == ViewMode::Code)
+                code = field;
+        }
+        m_output->setText(code);
+    });
+    m_output->moveCaretToStart();
+}
+
+void SnippetViewer::ShowSnippetField(ViewMode mode)
+{
+    const ModeSpec &spec = modeSpecs()[size_t(mode)];
+    m_copyButton->setText(spec.copyCaption);
+    m_copyButton->setAccessibleName(spec.copyCaption);
+    forEachSnippetNamedLikeCurrentItem([this, &spec] { m_output->setText(m_records.ReadText(spec.column)); });
+    m_output->moveCaretToStart();
+}
+
+void SnippetViewer::CopyOutput()
+{
+    QGuiApplication::clipboard()->setText(m_output->text());
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+
+class OutputBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class RecordSet;
+class SnippetTree;
+class UiYield;
+
+// Shows the snippet named by the tree's current item in the output box, one field at a time, and
+// marks which of its five fields hold anything. It only reads the library.
+class SnippetViewer : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class ViewMode { Code, DllDeclarations, DataTypes, Constants, Notes };
+    static constexpr int kModeCount = 5;
+
+    // The controls of one view mode, in the order of the modes.
+    struct ModeControls {
+        QRadioButton *radio;
+        QLabel *indicator;
+    };
+
+    SnippetViewer(SnippetTree &tree, RecordSet &records, UiYield &yield, OutputBox *output, QPushButton *copyButton,
+                  const std::array<ModeControls, kModeCount> &modes, QObject *parent = nullptr);
+
+    // The tree's selection event: back to the code view, indicators of the snippet, its code.
+    void ShowSelectedSnippet();
+    // A radio's click: the field of that mode.
+    void ShowSnippetField(ViewMode mode);
+    // The copy button: the output box's whole text, as it stands, onto the clipboard.
+    void CopyOutput();
+
+private:
+    // Runs the query for the snippets bearing the current item's name; onRow is called per row.
+    template<typename OnRow>
+    void forEachSnippetNamedLikeCurrentItem(OnRow onRow);
+
+    SnippetTree &m_tree;
+    RecordSet &m_records;
+    UiYield &m_yield;
+    OutputBox *m_output;
+    QPushButton *m_copyButton;
+    std::array<ModeControls, kModeCount> m_modes;
+};

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QIcon>
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+// The items of the main tree, addressed by index in the order they were added: item 0 is the first
+// item added after the tree was emptied. Each item has a text, an image index and a value (0 until
+// set). Items of a category (image kCategoryImage, beneath the root) that hold nothing yet still
+// show an expander, so the user can ask for their contents.
+//
+// While a batch is open, added items are announced to the views only when the batch is flushed, so
+// the rows a long loop adds between two repaints reach the view in one insertion.
+class TreeItemModel : public QAbstractItemModel
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kNoItem = -1;
+    static constexpr int kRootImage = 1;
+    static constexpr int kSnippetImage = 2;
+    static constexpr int kCategoryImage = 3;
+
+    // Keeps additions from the views until flush() or the end of the batch.
+    class Batch
+    {
+    public:
+        explicit Batch(TreeItemModel &model);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+        void flush();
+
+    private:
+        TreeItemModel &m_model;
+    };
+
+    explicit TreeItemModel(QObject *parent = nullptr);
+
+    void ClearItems();
+    // parent kNoItem adds a top-level item. Returns the new item's index.
+    int AddItem(int parent, const QString &text, int image);
+    int ItemCount() const;
+    // An index that names no item gives the empty text, 0 and false.
+    QString ItemText(int item) const;
+    int ItemValue(int item) const;
+    void SetItemValue(int item, int value);
+    bool HasChildren(int item) const;
+
+    int itemImage(int item) const;
+    int itemParent(int item) const;
+    QList<int> childItems(int item) const;
+    bool isCategoryItem(int item) const;
+
+    // Hands the items added so far to the views.
+    void announcePending();
+
+    QModelIndex indexOfItem(int item) const;
+    int itemAt(const QModelIndex &index) const;
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    // The children of one item, or the top-level items.
+    struct Level {
+        std::vector<int> children;
+        // How many of the children the views know of; the rest wait for the batch's flush.
+        int announced = 0;
+    };
+    struct Item {
+        QString text;
+        int image = 0;
+        int value = 0;
+        int parent = kNoItem;
+        int row = 0;
+        Level level;
+    };
+
+    bool isItem(int item) const;
+    Level &levelOf(int item);
+    const Level &levelOf(int item) const;
+
+
+    std::vector<Item> m_items;
+    Level m_topLevel;
+    std::vector<int> m_pendingParents;
+    int m_batchDepth = 0;
+    QList<QIcon> m_images;
+};
