@@ -1,0 +1,167 @@
+#include "dialogs/CategoryManagerDialog.h"
+
+#include "ui_CategoryManagerDialog.h"
+
+#include "app/MessageRoutine.h"
+#include "browser/CategoryTree.h"
+#include "db/RecordSet.h"
+#include "db/SqlTransaction.h"
+#include "db/Statements.h"
+
+#include <QMouseEvent>
+
+using namespace Qt::Literals::StringLiterals;
+
+CategoryManagerDialog::CategoryManagerDialog(RecordSet &records, const MessageRoutine &messages,
+                                             CategoryTree &categoryTree, QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::CategoryManagerDialog>())
+    , m_records(records)
+    , m_messages(messages)
+    , m_categoryTree(categoryTree)
+{
+    ui->setupUi(this);
+    setFixedSize(size());
+    ui->超级列表框->setColumnWidth(0, 50);
+    ui->超级列表框->setColumnWidth(1, 95);
+    // A double-click counts wherever it lands in the list, on a row or beside the rows.
+    ui->超级列表框->viewport()->installEventFilter(this);
+    connect(ui->按钮1, &QPushButton::clicked, this, &CategoryManagerDialog::AddCategory);
+    connect(ui->按钮2, &QPushButton::clicked, this, &CategoryManagerDialog::RenameCategory);
+    connect(ui->按钮4, &QPushButton::clicked, this, &CategoryManagerDialog::DeleteCategory);
+    connect(ui->按钮3, &QPushButton::clicked, this, &CategoryManagerDialog::LeaveCategoryManager);
+    LoadCategoryList();
+}
+
+CategoryManagerDialog::~CategoryManagerDialog() = default;
+
+bool CategoryManagerDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick && watched == ui->超级列表框->viewport()
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        PickCategory();
+    return QDialog::eventFilter(watched, event);
+}
+
+void CategoryManagerDialog::LoadCategoryList()
+{
+    QTreeWidget *list = ui->超级列表框;
+    // The rows are made first and handed over in one insertion: with thousands of categories a
+    // row-by-row fill would lay the view out again for every row.
+    list->setUpdatesEnabled(false);
+    list->clear();
+    m_records.Open(Statements::kCategoryTable, RecordSet::Kind::Table);
+    m_records.Open(Statements::kSelectCategoryList, RecordSet::Kind::Statement);
+    m_records.MoveFirst();
+    const int count = m_records.RecordCount();
+    QList<QTreeWidgetItem *> rows;
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        rows.append(new QTreeWidgetItem(
+            {QString::number(m_records.ReadInt(Statements::kId)), m_records.ReadText(Statements::kCategoryName)}));
+        m_records.MoveNext();
+    }
+    list->addTopLevelItems(rows);
+    list->setUpdatesEnabled(true);
+}
+
+void CategoryManagerDialog::AddCategory()
+{
+    const QString name = ui->编辑框1->text();
+    if (name.isEmpty()) {
+        m_messages.ShowMessage(u"请输入完整信息！"_s, MessageRoutine::kErrorStyle);
+        return;
+    }
+    m_records.Open(Statements::kCategoryTable, RecordSet::Kind::Table);
+    m_records.AddNew();
+    // A row the library refuses on saving is as much a failure as a name it would not take.
+    if (!m_records.WriteText(Statements::kCategoryName, name) || !m_records.Update()) {
+        m_messages.ShowMessage(u"严重错误！"_s, MessageRoutine::kErrorStyle);
+        return;
+    }
+    m_messages.ShowMessage(u"新增成功！"_s, MessageRoutine::kInformationStyle);
+    LoadCategoryList();
+    ui->编辑框1->clear();
+}
+
+void CategoryManagerDialog::PickCategory()
+{
+    // A double-click beside the rows, or after the mark was taken away, picks nothing and keeps
+    // the category picked before.
+    const QTreeWidgetItem *row = currentRow();
+    if (!row)
+        return;
+    ui->编辑框3->setText(row->text(0));
+    ui->编辑框2->setText(row->text(1));
+}
+
+void CategoryManagerDialog::RenameCategory()
+{
+    const QString oldName = ui->编辑框2->text();
+    const QString newName = ui->编辑框4->text();
+    if (oldName.isEmpty() || newName.isEmpty()) {
+        m_messages.ShowMessage(u"在左边列表框中双击你要修改的分类名称！"_s, MessageRoutine::kErrorStyle);
+        return;
+    }
+    const QString question = u"确认要将："_s + oldName + u" 改成："_s + newName + u" 吗？"_s;
+    if (m_messages.ShowMessage(question, MessageRoutine::kQuestionStyle) != MessageRoutine::kYesResult)
+        return;
+    m_records.Open(Statements::kCategoryTable, RecordSet::Kind::Table);
+    if (!m_records.Open(Statements::renameCategory(), RecordSet::Kind::Statement,
+                        {{Statements::kNameParam, newName}, {Statements::kIdParam, ui->编辑框3->text().toInt()}})) {
+        m_messages.ShowMessage(u"严重错误！"_s, MessageRoutine::kErrorStyle);
+        return;
+    }
+    m_messages.ShowMessage(u"修改成功！"_s, MessageRoutine::kInformationStyle);
+    LoadCategoryList();
+    ui->编辑框2->clear();
+    ui->编辑框3->clear();
+    ui->编辑框4->clear();
+}
+
+void CategoryManagerDialog::DeleteCategory()
+{
+    const QTreeWidgetItem *row = currentRow();
+    if (!row) {
+        m_messages.ShowMessage(u"请选择要删除的分类名称"_s, MessageRoutine::kErrorStyle);
+        return;
+    }
+    const int id = row->text(0).toInt();
+    const QString name = row->text(1);
+    const QString question = u"是否要删除选中的： "_s + name + u" 分类？"_s + u"\r\n\r\n"_s
+                             + u"删除指定分类名称会连同删除该分类下与该分类名称相符的所有的代码！"_s;
+    if (m_messages.ShowMessage(question, MessageRoutine::kQuestionStyle) != MessageRoutine::kYesResult)
+        return;
+    if (deleteWithSnippets(id, name))
+        LoadCategoryList();
+    else
+        m_messages.ShowMessage(u"删除失败！"_s, MessageRoutine::kErrorStyle);
+}
+
+bool CategoryManagerDialog::deleteWithSnippets(int id, const QString &name)
+{
+    // One transaction: a category must not vanish while its snippets stay, nor the snippets
+    // while their category stays.
+    SqlTransaction transaction(m_records.database());
+    if (!transaction.isActive())
+        return false;
+    m_records.Open(Statements::kCategoryTable, RecordSet::Kind::Table);
+    return m_records.Open(Statements::deleteCategory(), RecordSet::Kind::Statement, {{Statements::kIdParam, id}})
+           && m_records.Open(Statements::deleteSnippetsOfCategory(), RecordSet::Kind::Statement,
+                             {{Statements::kCategoryParam, name}})
+           && transaction.commit();
+}
+
+void CategoryManagerDialog::LeaveCategoryManager()
+{
+    m_categoryTree.LoadCategoryTree();
+    accept();
+}
+
+QTreeWidgetItem *CategoryManagerDialog::currentRow() const
+{
+    // A view keeps a current item even after a click beside the rows has taken the mark away;
+    // only a marked row is one the user can see as chosen.
+    QTreeWidgetItem *item = ui->超级列表框->currentItem();
+    return item && item->isSelected() ? item : nullptr;
+}

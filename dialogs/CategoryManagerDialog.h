@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class CategoryManagerDialog;
+}
+class CategoryTree;
+class MessageRoutine;
+class QTreeWidgetItem;
+class RecordSet;
+
+// Lists the categories with their IDs and adds, renames and deletes them, each change written at
+// once; the main tree learns of the changes only when the user leaves through 返回.
+class CategoryManagerDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    CategoryManagerDialog(RecordSet &records, const MessageRoutine &messages, CategoryTree &categoryTree,
+                          QWidget *parent = nullptr);
+    ~CategoryManagerDialog() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void LoadCategoryList();
+    void AddCategory();
+    void PickCategory();
+    void RenameCategory();
+    void DeleteCategory();
+    void LeaveCategoryManager();
+
+    // The row the user has marked in the list, or none.
+    QTreeWidgetItem *currentRow() const;
+    // True when the category row and every snippet filed under its name are gone; otherwise
+    // both tables are as they were.
+    bool deleteWithSnippets(int id, const QString &name);
+
+    std::unique_ptr<Ui::CategoryManagerDialog> ui;
+    RecordSet &m_records;
+    const MessageRoutine &m_messages;
+    CategoryTree &m_categoryTree;
+};

@@ -1,0 +1,113 @@
+#include "dialogs/SnippetEntryDialog.h"
+
+#include "ui_SnippetEntryDialog.h"
+
+#include "app/MessageRoutine.h"
+#include "app/UiYield.h"
+#include "browser/CategoryTree.h"
+#include "db/RecordSet.h"
+#include "db/Statements.h"
+
+#include <utility>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// What the box holds, exactly: toPlainText() would turn no-break spaces into blanks and line
+// separators into line breaks, and a snippet's code must be stored as it was pasted.
+QString exactText(const QPlainTextEdit *box)
+{
+    QString text = box->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+} // namespace
+
+SnippetEntryDialog::SnippetEntryDialog(RecordSet &records, const MessageRoutine &messages, UiYield &yield,
+                                       CategoryTree &categoryTree, QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::SnippetEntryDialog>())
+    , m_records(records)
+    , m_messages(messages)
+    , m_yield(yield)
+    , m_categoryTree(categoryTree)
+{
+    ui->setupUi(this);
+    setFixedSize(size());
+    connect(ui->按钮1, &QPushButton::clicked, this, &SnippetEntryDialog::AddSnippet);
+    connect(ui->按钮2, &QPushButton::clicked, this, &SnippetEntryDialog::LeaveEntryDialog);
+    FillCategoryChoices();
+}
+
+SnippetEntryDialog::~SnippetEntryDialog() = default;
+
+void SnippetEntryDialog::FillCategoryChoices()
+{
+    ui->编辑框6->setFocus();
+    m_records.Open(Statements::kCategoryTable, RecordSet::Kind::Table);
+    m_records.Open(Statements::kSelectCategories, RecordSet::Kind::Statement);
+    m_records.MoveFirst();
+    ui->组合框1->clear();
+    {
+        // One insertion per batch instead of one per row: the list may hold thousands of names.
+        QStringList names;
+        UiYield::Loop loop(m_yield, [this, &names] { ui->组合框1->addItems(std::exchange(names, {})); });
+        while (!m_records.IsEof()) {
+            const QString name = m_records.ReadText(Statements::kCategoryName);
+            if (!name.isEmpty())
+                names.append(name);
+            m_records.MoveNext();
+            loop.YieldToUi();
+        }
+    }
+    m_records.Close();
+    ui->组合框1->setCurrentIndex(0);
+}
+
+void SnippetEntryDialog::AddSnippet()
+{
+    if (ui->编辑框6->text().isEmpty() || ui->组合框1->currentText().isEmpty()) {
+        m_messages.ShowMessage(u"先填写源码名称与代码分类！"_s, MessageRoutine::kErrorStyle);
+        return;
+    }
+    if (!storeSnippet()) {
+        m_messages.ShowMessage(u"失败"_s, MessageRoutine::kErrorStyle);
+        return;
+    }
+    m_messages.ShowMessage(u"数据入库成功！"_s, MessageRoutine::kInformationStyle);
+    for (QPlainTextEdit *box : {ui->编辑框1, ui->编辑框2, ui->编辑框3, ui->编辑框4})
+        box->clear();
+    ui->编辑框5->clear();
+    ui->编辑框6->clear();
+}
+
+bool SnippetEntryDialog::storeSnippet()
+{
+    m_records.Open(Statements::kSnippetTable, RecordSet::Kind::Table);
+    m_records.AddNew();
+    const std::pair<const QString &, QString> columns[] = {
+        {Statements::kSnippetName, ui->编辑框6->text()},
+        {Statements::kSnippetCategory, ui->组合框1->currentText()},
+        {Statements::kCode, exactText(ui->编辑框1)},
+        {Statements::kDllDeclarations, exactText(ui->编辑框2)},
+        {Statements::kDataTypes, exactText(ui->编辑框3)},
+        {Statements::kConstants, exactText(ui->编辑框4)},
+        {Statements::kNotes, ui->编辑框5->text()},
+    };
+    // A write that fails leaves the started row pending; the next Open of the record set drops it.
+    for (const auto &[column, value] : columns) {
+        if (!m_records.WriteText(column, value))
+            return false;
+    }
+    // The library may still refuse the row as a whole (a constraint, a full disk): that is a
+    // failure too, never a success.
+    return m_records.Update();
+}
+
+void SnippetEntryDialog::LeaveEntryDialog()
+{
+    m_categoryTree.LoadCategoryTree();
+    accept();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class SnippetEntryDialog;
+}
+class CategoryTree;
+class MessageRoutine;
+class RecordSet;
+class UiYield;
+
+// Files new snippets under one of the existing categories, as many as the user likes in one
+// visit; the main tree learns of them only when the user leaves through 返回.
+class SnippetEntryDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    SnippetEntryDialog(RecordSet &records, const MessageRoutine &messages, UiYield &yield, CategoryTree &categoryTree,
+                       QWidget *parent = nullptr);
+    ~SnippetEntryDialog() override;
+
+private:
+    void FillCategoryChoices();
+    void AddSnippet();
+    void LeaveEntryDialog();
+    // True only when the row is in the library; a row that was refused is not left pending.
+    bool storeSnippet();
+
+    std::unique_ptr<Ui::SnippetEntryDialog> ui;
+    RecordSet &m_records;
+    const MessageRoutine &m_messages;
+    UiYield &m_yield;
+    CategoryTree &m_categoryTree;
+};
