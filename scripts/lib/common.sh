@@ -1,0 +1,36 @@
+# Shared by scripts/run and scripts/test: the packages Vantrel needs and the build itself.
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-base-private-dev
+                libqt6sql6-sqlite libgl-dev libsqlite3-dev)
+# Without a Chinese face every caption renders as boxes; the kai face draws the about banner.
+FONT_PACKAGES=(fonts-wqy-microhei fonts-arphic-ukai)
+
+# Installs whichever of the given Debian packages are missing.
+ensure_packages() {
+    local missing=()
+    local pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+    done
+    ((${#missing[@]} == 0)) && return 0
+    if [[ $(id -u) -ne 0 ]]; then
+        echo "Vantrel needs these Debian packages, which are not installed: ${missing[*]}" >&2
+        echo "Install them as root, then run this script again:" >&2
+        echo "  sudo apt-get install -y ${missing[*]}" >&2
+        exit 1
+    fi
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# build_dir build_type [extra cmake arguments...]
+build() {
+    local dir=$1 type=$2
+    shift 2
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@"
+    cmake --build "$dir" --parallel "$(nproc)"
+}

@@ -1,0 +1,151 @@
+#include "support/TestLibrary.h"
+
+#include "db/Schema.h"
+#include "db/Statements.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void fail(const QString &what)
+{
+    QTest::qFail(qPrintable(what), __FILE__, __LINE__);
+}
+
+} // namespace
+
+TestLibrary::TestLibrary(const QString &relativePath)
+{
+    static int count = 0;
+    m_connectionName = u"test-library-%1"_s.arg(++count);
+    m_path = m_folder.filePath(relativePath);
+    QString error;
+    if (!m_folder.isValid() || !QDir().mkpath(QFileInfo(m_path).absolutePath())
+        || !Schema::createLibrary(m_path, &error)) {
+        fail(u"cannot make the library %1: %2"_s.arg(m_path, error));
+        return;
+    }
+    reopen();
+}
+
+TestLibrary::~TestLibrary()
+{
+    close();
+}
+
+bool TestLibrary::isValid() const
+{
+    return m_open;
+}
+
+QString TestLibrary::path() const
+{
+    return m_path;
+}
+
+QString TestLibrary::folder() const
+{
+    return m_folder.path();
+}
+
+int TestLibrary::addCategory(const QString &name)
+{
+    return insert(Statements::kCategoryTable, {Statements::kCategoryName}, {name});
+}
+
+int TestLibrary::addSnippet(const QString &name, const QString &category, const QString &code,
+                            const QString &dllDeclarations, const QString &dataTypes, const QString &constants,
+                            const QString &notes)
+{
+    return insert(Statements::kSnippetTable, Statements::snippetColumns().mid(1),
+                  {name, category, code, dllDeclarations, dataTypes, constants, notes});
+}
+
+int TestLibrary::insert(const QString &table, const QStringList &columns, const QStringList &values)
+{
+    Bindings bindings;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        bindings.append({Statements::valueParam(i), values.at(i).isNull() ? u""_s : values.at(i)});
+    bool ok = false;
+    const QSqlQuery query = run(Statements::insertRow(table, columns), bindings, true, &ok);
+    return ok ? query.lastInsertId().toInt() : -1;
+}
+
+QSqlQuery TestLibrary::run(const QString &sql, const Bindings &values, bool reportFailure, bool *ok)
+{
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.setForwardOnly(true);
+    *ok = query.prepare(sql);
+    for (const auto &[placeholder, value] : values)
+        query.bindValue(placeholder, value);
+    *ok = *ok && query.exec();
+    if (!*ok && reportFailure)
+        fail(u"%1: %2"_s.arg(sql, query.lastError().text()));
+    return query;
+}
+
+bool TestLibrary::exec(const QString &sql, const Bindings &values)
+{
+    bool ok = false;
+    run(sql, values, true, &ok);
+    return ok;
+}
+
+bool TestLibrary::tryExec(const QString &sql, const Bindings &values)
+{
+    bool ok = false;
+    run(sql, values, false, &ok);
+    return ok;
+}
+
+QList<QVariantList> TestLibrary::rows(const QString &sql, const Bindings &values)
+{
+    bool ok = false;
+    QSqlQuery query = run(sql, values, true, &ok);
+    QList<QVariantList> result;
+    while (ok && query.next()) {
+        QVariantList row;
+        for (int i = 0; i < query.record().count(); ++i)
+            row << query.value(i);
+        result << row;
+    }
+    return result;
+}
+
+QVariant TestLibrary::value(const QString &sql, const Bindings &values)
+{
+    const QList<QVariantList> all = rows(sql, values);
+    return all.isEmpty() || all.first().isEmpty() ? QVariant() : all.first().first();
+}
+
+void TestLibrary::close()
+{
+    if (!m_open)
+        return;
+    Schema::closeDirect(m_connectionName);
+    m_open = false;
+}
+
+bool TestLibrary::reopen()
+{
+    close();
+    m_open = Schema::openDirect(m_path, m_connectionName).isOpen();
+    if (!m_open)
+        fail(u"cannot open the library %1"_s.arg(m_path));
+    return m_open;
+}
+
+QByteArray TestLibrary::bytes() const
+{
+    QFile file(m_path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

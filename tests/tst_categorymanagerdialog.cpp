@@ -1,0 +1,526 @@
+#include "support/MainWindowFixture.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
+
+using Messages = QList<ScriptedMessages::Shown>;
+
+namespace {
+
+const int kNoRow = -1;
+const int kNoAnswer = -1;
+
+ScriptedMessages::Shown error(const QString &text)
+{
+    return {text, 16, u"提示"_s};
+}
+
+ScriptedMessages::Shown information(const QString &text)
+{
+    return {text, 64, u"提示"_s};
+}
+
+ScriptedMessages::Shown renameQuestion(const QString &from, const QString &to)
+{
+    return {u"确认要将："_s + from + u" 改成："_s + to + u" 吗？"_s, 68, u"提示"_s};
+}
+
+ScriptedMessages::Shown deleteQuestion(const QString &name)
+{
+    return {u"是否要删除选中的： "_s + name
+                + u" 分类？\r\n\r\n删除指定分类名称会连同删除该分类下与该分类名称相符的所有的代码！"_s,
+            68, u"提示"_s};
+}
+
+} // namespace
+
+// The category manager, opened from the main window's 分类管理 button.
+class TestCategoryManagerDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void openingState();
+    void addCategory_data();
+    void addCategory();
+    void pickCategory_data();
+    void pickCategory();
+    void renameCategory_data();
+    void renameCategory();
+    void deleteCategory_data();
+    void deleteCategory();
+    void failedDeleteLeavesBothTablesUntouched_data();
+    void failedDeleteLeavesBothTablesUntouched();
+    void onlyBackRebuildsTheTree_data();
+    void onlyBackRebuildsTheTree();
+
+private:
+    // Opens the dialog with 按钮4 and drives it while it is modal; closes it afterwards unless
+    // drive did. False when the dialog never came up.
+    bool whileOpen(const std::function<void(QDialog *)> &drive);
+    void fill(const QStringList &categories, const QStringList &snippets);
+    // Each row as "ID|name".
+    QStringList categoryRows();
+    // Each row as "name|category".
+    QStringList snippetRows();
+
+    static QTreeWidget *list(QDialog *dialog);
+    static QLineEdit *box(QDialog *dialog, const QString &name);
+    static void press(QDialog *dialog, const QString &button);
+    static QStringList listRows(QDialog *dialog);
+    static void markRow(QDialog *dialog, int row);
+    static void doubleClickRow(QDialog *dialog, int row);
+    // A place in the list below its last row.
+    static QPoint besideTheRows(QDialog *dialog);
+    // The picked ID, the picked name and the new name.
+    static QStringList renameBoxes(QDialog *dialog);
+
+    std::unique_ptr<MainWindowFixture> m_fixture;
+};
+
+void TestCategoryManagerDialog::init()
+{
+    m_fixture = std::make_unique<MainWindowFixture>();
+}
+
+void TestCategoryManagerDialog::cleanup()
+{
+    m_fixture.reset();
+    for (const QWidget *window : QApplication::topLevelWidgets())
+        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+}
+
+bool TestCategoryManagerDialog::whileOpen(const std::function<void(QDialog *)> &drive)
+{
+    bool opened = false;
+    std::function<void()> attempt;
+    attempt = [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(0, this, attempt);
+            return;
+        }
+        opened = true;
+        // Input reaches the dialog the way it reaches it on screen only once it is active.
+        QTRY_COMPARE(QApplication::activeWindow(), dialog);
+        drive(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    };
+    QTimer::singleShot(0, this, attempt);
+    m_fixture->control<QPushButton>(u"按钮4"_s)->click();
+    return opened;
+}
+
+void TestCategoryManagerDialog::fill(const QStringList &categories, const QStringList &snippets)
+{
+    for (const QString &name : categories)
+        m_fixture->library().addCategory(name);
+    for (const QString &snippet : snippets)
+        m_fixture->library().addSnippet(snippet.section(u'|', 0, 0), snippet.section(u'|', 1));
+}
+
+QStringList TestCategoryManagerDialog::categoryRows()
+{
+    QStringList rows;
+    for (const QVariantList &row : m_fixture->library().rows(u"SELECT ID, 名称分类 FROM 分类名称"_s))
+        rows << row.at(0).toString() + u'|' + row.at(1).toString();
+    return rows;
+}
+
+QStringList TestCategoryManagerDialog::snippetRows()
+{
+    QStringList rows;
+    for (const QVariantList &row : m_fixture->library().rows(u"SELECT 源码名称, 源码分类 FROM 源码数据库 ORDER BY ID"_s))
+        rows << row.at(0).toString() + u'|' + row.at(1).toString();
+    return rows;
+}
+
+QTreeWidget *TestCategoryManagerDialog::list(QDialog *dialog)
+{
+    return dialog->findChild<QTreeWidget *>(u"超级列表框"_s);
+}
+
+QLineEdit *TestCategoryManagerDialog::box(QDialog *dialog, const QString &name)
+{
+    return dialog->findChild<QLineEdit *>(name);
+}
+
+void TestCategoryManagerDialog::press(QDialog *dialog, const QString &button)
+{
+    QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
+}
+
+QStringList TestCategoryManagerDialog::listRows(QDialog *dialog)
+{
+    QStringList rows;
+    for (int i = 0; i < list(dialog)->topLevelItemCount(); ++i)
+        rows << list(dialog)->topLevelItem(i)->text(0) + u'|' + list(dialog)->topLevelItem(i)->text(1);
+    return rows;
+}
+
+void TestCategoryManagerDialog::markRow(QDialog *dialog, int row)
+{
+    QTreeWidget *view = list(dialog);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(view->topLevelItem(row)).center());
+}
+
+void TestCategoryManagerDialog::doubleClickRow(QDialog *dialog, int row)
+{
+    QTreeWidget *view = list(dialog);
+    const QPoint at = view->visualItemRect(view->topLevelItem(row)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+QPoint TestCategoryManagerDialog::besideTheRows(QDialog *dialog)
+{
+    QTreeWidget *view = list(dialog);
+    const QPoint at(view->viewport()->width() / 2, view->viewport()->height() - 4);
+    return view->itemAt(at) ? QPoint() : at;
+}
+
+QStringList TestCategoryManagerDialog::renameBoxes(QDialog *dialog)
+{
+    return {box(dialog, u"编辑框3"_s)->text(), box(dialog, u"编辑框2"_s)->text(), box(dialog, u"编辑框4"_s)->text()};
+}
+
+void TestCategoryManagerDialog::openingState()
+{
+    fill({u"甲"_s, QString(), u"it's"_s}, {});
+    QVERIFY(m_fixture->start());
+
+    QVERIFY(whileOpen([&](QDialog *dialog) {
+        QCOMPARE(dialog->windowTitle(), u"分类管理"_s);
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        // A nameless category is listed like any other.
+        QCOMPARE(listRows(dialog), (QStringList{u"1|甲"_s, u"2|"_s, u"3|it's"_s}));
+        QVERIFY(!list(dialog)->currentItem());
+        const QTreeWidgetItem *header = list(dialog)->headerItem();
+        QCOMPARE((QStringList{header->text(0), header->text(1)}), (QStringList{u"ID"_s, u"分类名称"_s}));
+        QCOMPARE(list(dialog)->columnWidth(0), 50);
+        QCOMPARE(list(dialog)->columnWidth(1), 95);
+        for (const QString &name : {u"编辑框1"_s, u"编辑框2"_s, u"编辑框3"_s, u"编辑框4"_s})
+            QVERIFY2(box(dialog, name)->text().isEmpty(), qPrintable(name));
+        QVERIFY(!box(dialog, u"编辑框3"_s)->isVisible());
+        QVERIFY(box(dialog, u"编辑框2"_s)->isReadOnly());
+        for (const QPushButton *button : dialog->findChildren<QPushButton *>())
+            QCOMPARE(button->isDefault(), button->objectName() == u"按钮1"_s);
+    }));
+    QVERIFY(m_fixture->messages().shown().isEmpty());
+}
+
+void TestCategoryManagerDialog::addCategory_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<Messages>("expected");
+    QTest::addColumn<bool>("added");
+
+    const Messages added{information(u"新增成功！"_s)};
+    const Messages serious{error(u"严重错误！"_s)};
+    QTest::newRow("empty") << QString() << QString() << Messages{error(u"请输入完整信息！"_s)} << false;
+    QTest::newRow("blanks") << u"  "_s << QString() << added << true;
+    QTest::newRow("existing name") << u"甲"_s << QString() << added << true;
+    QTest::newRow("quote") << u"it's"_s << QString() << added << true;
+    QTest::newRow("row refused on saving")
+        << u"丙"_s << u"CREATE TRIGGER 拒绝 BEFORE INSERT ON 分类名称 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s
+        << serious << false;
+    QTest::newRow("name column gone") << u"丙"_s << u"ALTER TABLE 分类名称 DROP COLUMN 名称分类"_s << serious << false;
+}
+
+void TestCategoryManagerDialog::addCategory()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, refusal);
+    QFETCH(Messages, expected);
+    QFETCH(bool, added);
+
+    fill({u"甲"_s, u"乙"_s}, {});
+    QVERIFY(m_fixture->start());
+    const QStringList before{u"1|甲"_s, u"2|乙"_s};
+
+    QVERIFY(whileOpen([&](QDialog *dialog) {
+        if (!refusal.isEmpty())
+            QVERIFY(m_fixture->library().exec(refusal));
+        box(dialog, u"编辑框1"_s)->setText(name);
+        press(dialog, u"按钮1"_s);
+        QCOMPARE(listRows(dialog), added ? before + QStringList{u"3|"_s + name} : before);
+        QCOMPARE(box(dialog, u"编辑框1"_s)->text(), added ? QString() : name);
+    }));
+    QCOMPARE(m_fixture->messages().shown(), expected);
+    QCOMPARE(m_fixture->library().value(u"SELECT count(*) FROM 分类名称"_s).toInt(), added ? 3 : 2);
+    if (added)
+        QCOMPARE(categoryRows(), before + QStringList{u"3|"_s + name});
+}
+
+void TestCategoryManagerDialog::pickCategory_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<QStringList>("picked");
+
+    const QStringList first{u"1"_s, u"甲"_s, u"新名"_s};
+    QTest::newRow("a row") << u"nothing more"_s << first;
+    QTest::newRow("another row") << u"another row"_s << QStringList{u"3"_s, u"it's"_s, u"新名"_s};
+    QTest::newRow("beside the rows, mark taken away") << u"beside"_s << first;
+    QTest::newRow("beside the rows of a reloaded list") << u"reloaded"_s << first;
+}
+
+void TestCategoryManagerDialog::pickCategory()
+{
+    QFETCH(QString, gesture);
+    QFETCH(QStringList, picked);
+
+    fill({u"甲"_s, u"乙"_s, u"it's"_s}, {});
+    QVERIFY(m_fixture->start());
+
+    QVERIFY(whileOpen([&](QDialog *dialog) {
+        box(dialog, u"编辑框4"_s)->setText(u"新名"_s);
+        doubleClickRow(dialog, 0);
+        QTreeWidget *view = list(dialog);
+        if (gesture == u"another row") {
+            doubleClickRow(dialog, 2);
+        } else if (gesture == u"beside") {
+            // The view keeps row 1 as its current item, unmarked.
+            markRow(dialog, 1);
+            const QPoint beside = besideTheRows(dialog);
+            QVERIFY(!beside.isNull());
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, beside);
+            QCOMPARE(view->currentItem(), view->topLevelItem(1));
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, beside);
+        } else if (gesture == u"reloaded") {
+            box(dialog, u"编辑框1"_s)->setText(u"丁"_s);
+            press(dialog, u"按钮1"_s);
+            const QPoint beside = besideTheRows(dialog);
+            QVERIFY(!beside.isNull());
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, beside);
+        }
+        QCOMPARE(renameBoxes(dialog), picked);
+    }));
+}
+
+void TestCategoryManagerDialog::renameCategory_data()
+{
+    QTest::addColumn<int>("pickRow");
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<Messages>("expected");
+    QTest::addColumn<QStringList>("categories");
+    QTest::addColumn<QStringList>("boxesAfter");
+
+    const Messages hint{error(u"在左边列表框中双击你要修改的分类名称！"_s)};
+    const QStringList unchanged{u"1|甲"_s, u"2|乙"_s};
+    const QString refuse = u"CREATE TRIGGER 拒绝 BEFORE UPDATE ON 分类名称 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s;
+    QTest::newRow("nothing picked") << kNoRow << u"新"_s << kNoAnswer << QString() << hint << unchanged
+                                    << QStringList{u""_s, u""_s, u"新"_s};
+    QTest::newRow("no new name") << 0 << QString() << kNoAnswer << QString() << hint << unchanged
+                                 << QStringList{u"1"_s, u"甲"_s, u""_s};
+    QTest::newRow("answered No") << 0 << u"新"_s << 6 << QString() << Messages{renameQuestion(u"甲"_s, u"新"_s)}
+                                 << unchanged << QStringList{u"1"_s, u"甲"_s, u"新"_s};
+    QTest::newRow("answered Yes") << 0 << u"新"_s << 5 << QString()
+                                  << Messages{renameQuestion(u"甲"_s, u"新"_s), information(u"修改成功！"_s)}
+                                  << QStringList{u"1|新"_s, u"2|乙"_s} << QStringList{u""_s, u""_s, u""_s};
+    QTest::newRow("quote and blanks") << 1 << u" it's "_s << 5 << QString()
+                                      << Messages{renameQuestion(u"乙"_s, u" it's "_s), information(u"修改成功！"_s)}
+                                      << QStringList{u"1|甲"_s, u"2| it's "_s} << QStringList{u""_s, u""_s, u""_s};
+    QTest::newRow("refused") << 0 << u"新"_s << 5 << refuse
+                             << Messages{renameQuestion(u"甲"_s, u"新"_s), error(u"严重错误！"_s)} << unchanged
+                             << QStringList{u"1"_s, u"甲"_s, u"新"_s};
+}
+
+void TestCategoryManagerDialog::renameCategory()
+{
+    QFETCH(int, pickRow);
+    QFETCH(QString, newName);
+    QFETCH(int, answer);
+    QFETCH(QString, refusal);
+    QFETCH(Messages, expected);
+    QFETCH(QStringList, categories);
+    QFETCH(QStringList, boxesAfter);
+
+    fill({u"甲"_s, u"乙"_s}, {u"片|甲"_s, u"段|乙"_s});
+    if (!refusal.isEmpty())
+        QVERIFY(m_fixture->library().exec(refusal));
+    QVERIFY(m_fixture->start());
+    if (answer != kNoAnswer)
+        m_fixture->messages().answerNext(answer);
+
+    QVERIFY(whileOpen([&](QDialog *dialog) {
+        if (pickRow != kNoRow)
+            doubleClickRow(dialog, pickRow);
+        box(dialog, u"编辑框4"_s)->setText(newName);
+        press(dialog, u"按钮2"_s);
+        QCOMPARE(renameBoxes(dialog), boxesAfter);
+        QCOMPARE(listRows(dialog), categories);
+    }));
+    QCOMPARE(m_fixture->messages().shown(), expected);
+    QCOMPARE(categoryRows(), categories);
+    // Snippets keep the name they were filed under.
+    QCOMPARE(snippetRows(), (QStringList{u"片|甲"_s, u"段|乙"_s}));
+}
+
+void TestCategoryManagerDialog::deleteCategory_data()
+{
+    QTest::addColumn<QStringList>("categories");
+    QTest::addColumn<QStringList>("snippets");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<Messages>("expected");
+    QTest::addColumn<QStringList>("categoriesLeft");
+    QTest::addColumn<QStringList>("snippetsLeft");
+
+    const QStringList two{u"甲"_s, u"乙"_s};
+    const QStringList filed{u"a|甲"_s, u"b|乙"_s, u"c|甲 "_s, u"d|甲"_s};
+    QTest::newRow("no row marked") << two << filed << kNoRow << kNoAnswer
+                                   << Messages{error(u"请选择要删除的分类名称"_s)} << QStringList{u"1|甲"_s, u"2|乙"_s}
+                                   << filed;
+    QTest::newRow("answered No") << two << filed << 0 << 6 << Messages{deleteQuestion(u"甲"_s)}
+                                 << QStringList{u"1|甲"_s, u"2|乙"_s} << filed;
+    // Only snippets filed under exactly that name go with it.
+    QTest::newRow("answered Yes") << two << filed << 0 << 5 << Messages{deleteQuestion(u"甲"_s)}
+                                  << QStringList{u"2|乙"_s} << QStringList{u"b|乙"_s, u"c|甲 "_s};
+    QTest::newRow("second of two categories of one name")
+        << QStringList{u"甲"_s, u"乙"_s, u"甲"_s} << filed << 2 << 5 << Messages{deleteQuestion(u"甲"_s)}
+        << QStringList{u"1|甲"_s, u"2|乙"_s} << QStringList{u"b|乙"_s, u"c|甲 "_s};
+    QTest::newRow("name with a quote") << QStringList{u"it's"_s, u"乙"_s} << QStringList{u"x|it's"_s, u"y|乙"_s} << 0
+                                       << 5 << Messages{deleteQuestion(u"it's"_s)} << QStringList{u"2|乙"_s}
+                                       << QStringList{u"y|乙"_s};
+    QTest::newRow("nameless category") << QStringList{QString(), u"乙"_s} << QStringList{u"x|"_s, u"y|乙"_s} << 0
+                                       << 5 << Messages{deleteQuestion(QString())} << QStringList{u"2|乙"_s}
+                                       << QStringList{u"y|乙"_s};
+    QTest::newRow("category without snippets") << two << QStringList{u"y|乙"_s} << 0 << 5
+                                               << Messages{deleteQuestion(u"甲"_s)} << QStringList{u"2|乙"_s}
+                                               << QStringList{u"y|乙"_s};
+}
+
+void TestCategoryManagerDialog::deleteCategory()
+{
+    QFETCH(QStringList, categories);
+    QFETCH(QStringList, snippets);
+    QFETCH(int, row);
+    QFETCH(int, answer);
+    QFETCH(Messages, expected);
+    QFETCH(QStringList, categoriesLeft);
+    QFETCH(QStringList, snippetsLeft);
+
+    fill(categories, snippets);
+    QVERIFY(m_fixture->start());
+    if (answer != kNoAnswer)
+        m_fixture->messages().answerNext(answer);
+
+    QVERIFY(whileOpen([&](QDialog *dialog) {
+        // A picked category is not what the delete works on, and the delete leaves it alone.
+        doubleClickRow(dialog, 1);
+        const QStringList picked = renameBoxes(dialog);
+        if (row == kNoRow)
+            QTest::mouseClick(list(dialog)->viewport(), Qt::LeftButton, {}, besideTheRows(dialog));
+        else
+            markRow(dialog, row);
+        press(dialog, u"按钮4"_s);
+        QCOMPARE(listRows(dialog), categoriesLeft);
+        QCOMPARE(renameBoxes(dialog), picked);
+    }));
+    QCOMPARE(m_fixture->messages().shown(), expected);
+    QCOMPARE(categoryRows(), categoriesLeft);
+    QCOMPARE(snippetRows(), snippetsLeft);
+}
+
+void TestCategoryManagerDialog::failedDeleteLeavesBothTablesUntouched_data()
+{
+    QTest::addColumn<QString>("trigger");
+
+    QTest::newRow("category row refused")
+        << u"CREATE TRIGGER 拒绝 BEFORE DELETE ON 分类名称 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s;
+    // The category row is already gone inside the transaction when its snippets are refused.
+    QTest::newRow("snippets refused after the category row")
+        << u"CREATE TRIGGER 拒绝 BEFORE DELETE ON 源码数据库 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s;
+}
+
+void TestCategoryManagerDialog::failedDeleteLeavesBothTablesUntouched()
+{
+    QFETCH(QString, trigger);
+
+    fill({u"甲"_s, u"乙"_s}, {u"a|甲"_s, u"b|乙"_s});
+    QVERIFY(m_fixture->library().exec(trigger));
+    QVERIFY(m_fixture->start());
+    const QStringList categories = categoryRows();
+    const QStringList snippets = snippetRows();
+    // Yes to the question, OK to the failure, Yes to the question of the second attempt.
+    for (const int answer : {5, 0, 5})
+        m_fixture->messages().answerNext(answer);
+
+    QVERIFY(whileOpen([&](QDialog *dialog) {
+        markRow(dialog, 0);
+        press(dialog, u"按钮4"_s);
+        QCOMPARE(m_fixture->messages().takeShown(), (Messages{deleteQuestion(u"甲"_s), error(u"删除失败！"_s)}));
+        QCOMPARE(categoryRows(), categories);
+        QCOMPARE(snippetRows(), snippets);
+        // Not reloaded: the row is still there and still marked.
+        QCOMPARE(listRows(dialog), (QStringList{u"1|甲"_s, u"2|乙"_s}));
+        QCOMPARE(list(dialog)->currentItem(), list(dialog)->topLevelItem(0));
+
+        // Nothing of the failed attempt holds the library: another writer gets in at once, and
+        // the same delete goes through once the refusal is gone.
+        QVERIFY(m_fixture->library().exec(u"DROP TRIGGER 拒绝"_s));
+        press(dialog, u"按钮4"_s);
+        QCOMPARE(m_fixture->messages().takeShown(), Messages{deleteQuestion(u"甲"_s)});
+        QCOMPARE(listRows(dialog), QStringList{u"2|乙"_s});
+    }));
+    QCOMPARE(categoryRows(), QStringList{u"2|乙"_s});
+    QCOMPARE(snippetRows(), QStringList{u"b|乙"_s});
+}
+
+void TestCategoryManagerDialog::onlyBackRebuildsTheTree_data()
+{
+    QTest::addColumn<QString>("closing");
+    QTest::addColumn<QStringList>("tree");
+
+    QTest::newRow("返回") << u"返回"_s << QStringList{u"乙"_s, u"丙"_s};
+    QTest::newRow("Escape") << u"Escape"_s << QStringList{u"甲"_s, u"乙"_s};
+    QTest::newRow("window closed") << u"close"_s << QStringList{u"甲"_s, u"乙"_s};
+}
+
+void TestCategoryManagerDialog::onlyBackRebuildsTheTree()
+{
+    QFETCH(QString, closing);
+    QFETCH(QStringList, tree);
+
+    fill({u"甲"_s, u"乙"_s}, {});
+    QVERIFY(m_fixture->start());
+    m_fixture->messages().answerNext(0);
+    m_fixture->messages().answerNext(5);
+
+    bool closed = false;
+    QVERIFY(whileOpen([&](QDialog *dialog) {
+        box(dialog, u"编辑框1"_s)->setText(u"丙"_s);
+        press(dialog, u"按钮1"_s);
+        markRow(dialog, 0);
+        press(dialog, u"按钮4"_s);
+        QCOMPARE(listRows(dialog), (QStringList{u"2|乙"_s, u"3|丙"_s}));
+        if (closing == u"返回")
+            press(dialog, u"按钮3"_s);
+        else if (closing == u"Escape")
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            dialog->close();
+        closed = !dialog->isVisible();
+    }));
+    QVERIFY(closed);
+    QCOMPARE(m_fixture->childTexts(0), tree);
+}
+
+QTEST_MAIN(TestCategoryManagerDialog)
+#include "tst_categorymanagerdialog.moc"

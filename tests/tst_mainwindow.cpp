@@ -1,0 +1,196 @@
+#include "app/Program.h"
+#include "support/MainWindowFixture.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+
+// The shell: start-up and its failure, the fixed buttons, the skin and the dialog launchers.
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void failedStartEndsTheProgram_data();
+    void failedStartEndsTheProgram();
+    void programRunsUntilItsWindowCloses();
+    void startUpState();
+    void settingsButtonIsUnderDevelopment();
+    void skinIsAppliedWhenPresent();
+    void aboutDialogOpensAfreshEveryTime();
+    void launcherIgnoresClicksWhileItsDialogIsOpen();
+    void exitLeavesNoSideFiles();
+
+private:
+    // Runs `whileOpen` on the next modal dialog, then closes it.
+    void onNextDialog(const std::function<void(QDialog *)> &whileOpen);
+    QPushButton *button(const QString &name) const;
+
+    std::unique_ptr<MainWindowFixture> m_fixture;
+};
+
+void TestMainWindow::init()
+{
+    m_fixture = std::make_unique<MainWindowFixture>();
+}
+
+void TestMainWindow::cleanup()
+{
+    m_fixture.reset();
+    qApp->setStyleSheet(QString());
+    for (const QWidget *window : QApplication::topLevelWidgets())
+        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+}
+
+QPushButton *TestMainWindow::button(const QString &name) const
+{
+    return m_fixture->control<QPushButton>(name);
+}
+
+void TestMainWindow::onNextDialog(const std::function<void(QDialog *)> &whileOpen)
+{
+    QTimer::singleShot(0, this, [this, whileOpen] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            onNextDialog(whileOpen);
+            return;
+        }
+        whileOpen(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+void TestMainWindow::failedStartEndsTheProgram_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("present");
+    QTest::newRow("no library") << QByteArray() << false;
+    QTest::newRow("empty file") << QByteArray() << true;
+    QTest::newRow("not a library") << QByteArray("Standard Jet DB\0\0\0 garbage", 26) << true;
+}
+
+void TestMainWindow::failedStartEndsTheProgram()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, present);
+
+    QTemporaryDir dir;
+    if (present) {
+        QFile file(dir.filePath(u"db.Mdb"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    ScriptedMessages messages;
+    QCOMPARE_NE(runProgram(dir.path(), messages.routine()), 0);
+    QCOMPARE(messages.shown(), (QList<ScriptedMessages::Shown>{{u"连接数据库失败！"_s, 16, u"提示"_s}}));
+    QCOMPARE(QFileInfo::exists(dir.filePath(u"db.Mdb"_s)), present);
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestMainWindow::programRunsUntilItsWindowCloses()
+{
+    ScriptedMessages messages;
+    QString title;
+    QTimer::singleShot(0, this, [&title] {
+        QTRY_VERIFY(QApplication::activeWindow());
+        title = QApplication::activeWindow()->windowTitle();
+        QApplication::activeWindow()->close();
+    });
+    QCOMPARE(runProgram(m_fixture->library().folder(), messages.routine()), 0);
+    QCOMPARE(title, u"Vantrel v1.0"_s);
+    QVERIFY(messages.shown().isEmpty());
+}
+
+void TestMainWindow::startUpState()
+{
+    m_fixture->library().addCategory(u"甲"_s);
+    QVERIFY(m_fixture->start());
+    MainWindow &window = m_fixture->window();
+    QCOMPARE(window.windowTitle(), u"Vantrel v1.0"_s);
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    QVERIFY(m_fixture->control<QRadioButton>(u"单选框1"_s)->isChecked());
+    QCOMPARE(button(u"按钮_功能"_s)->text(), u"复制代码"_s);
+    for (const QPushButton *b : window.findChildren<QPushButton *>()) {
+        QVERIFY2(!b->isDefault(), qPrintable(b->objectName()));
+        QCOMPARE(b->accessibleName(), b->text());
+    }
+    // No skin file beside the library: nothing said, nothing applied.
+    QVERIFY(m_fixture->messages().shown().isEmpty());
+    QVERIFY(qApp->styleSheet().isEmpty());
+}
+
+void TestMainWindow::settingsButtonIsUnderDevelopment()
+{
+    QVERIFY(m_fixture->start());
+    button(u"按钮5"_s)->click();
+    button(u"按钮5"_s)->click();
+    const ScriptedMessages::Shown notice{u"开发中！"_s, 64, u"提示"_s};
+    QCOMPARE(m_fixture->messages().shown(), (QList<ScriptedMessages::Shown>{notice, notice}));
+}
+
+void TestMainWindow::skinIsAppliedWhenPresent()
+{
+    const QString sheet = u"QPushButton { border-radius: 3px; }"_s;
+    QFile skin(QDir(m_fixture->library().folder()).filePath(u"skinh.She"_s));
+    QVERIFY(skin.open(QIODevice::WriteOnly));
+    skin.write(sheet.toUtf8());
+    skin.close();
+    QVERIFY(m_fixture->start());
+    QCOMPARE(qApp->styleSheet(), sheet);
+}
+
+void TestMainWindow::aboutDialogOpensAfreshEveryTime()
+{
+    QVERIFY(m_fixture->start());
+    for (int opening = 0; opening < 2; ++opening) {
+        QString title, version;
+        bool closedByEnter = false;
+        onNextDialog([&](QDialog *dialog) {
+            title = dialog->windowTitle();
+            version = dialog->findChild<QLabel *>(u"标签1"_s)->text();
+            QTest::keyClick(dialog, Qt::Key_Return);
+            closedByEnter = !dialog->isVisible();
+        });
+        button(u"按钮6"_s)->click();
+        QCOMPARE(title, u"关于我们"_s);
+        QCOMPARE(version, u"软件版本：v1.0"_s);
+        QVERIFY(closedByEnter);
+    }
+    QVERIFY(m_fixture->window().findChildren<QDialog *>().isEmpty());
+}
+
+void TestMainWindow::launcherIgnoresClicksWhileItsDialogIsOpen()
+{
+    QVERIFY(m_fixture->start());
+    int dialogsWhileOpen = 0;
+    onNextDialog([&](QDialog *) {
+        button(u"按钮6"_s)->click();
+        dialogsWhileOpen = int(m_fixture->window().findChildren<QDialog *>().size());
+    });
+    button(u"按钮6"_s)->click();
+    QCOMPARE(dialogsWhileOpen, 1);
+}
+
+void TestMainWindow::exitLeavesNoSideFiles()
+{
+    m_fixture->library().addCategory(u"甲"_s);
+    QVERIFY(m_fixture->start());
+    button(u"按钮7"_s)->click();
+    QVERIFY(!m_fixture->window().isVisible());
+    m_fixture->destroyWindow();
+    QCOMPARE(QDir(m_fixture->library().folder()).entryList(QDir::Files), QStringList{u"db.Mdb"_s});
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,379 @@
+#include "support/MainWindowFixture.h"
+
+#include "db/Statements.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
+
+using Messages = QList<ScriptedMessages::Shown>;
+
+namespace {
+
+// The seven texts of one snippet, in the order the dialog writes them.
+struct Entry {
+    QString name, category, code, dllDeclarations, dataTypes, constants, notes;
+    QStringList columns() const { return {name, category, code, dllDeclarations, dataTypes, constants, notes}; }
+};
+
+const QString kSnippetRows = u"SELECT 源码名称, 源码分类, 代码区域, 引用Api, 引用数据, 引用常量, 源码备注 FROM 源码数据库 ORDER BY ID"_s;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Entry)
+
+// The snippet entry dialog, opened from the main window's 新增代码 button.
+class TestSnippetEntryDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void openingState();
+    void validation_data();
+    void validation();
+    void storedRowReadsBackExactly_data();
+    void storedRowReadsBackExactly();
+    void severalSnippetsInOneVisit();
+    void failedSaveKeepsEveryBox_data();
+    void failedSaveKeepsEveryBox();
+    void onlyBackRebuildsTheTree_data();
+    void onlyBackRebuildsTheTree();
+
+private:
+    // Opens the dialog with 按钮1 and drives it while it is modal; closes it afterwards unless
+    // drive did. False when the dialog never came up.
+    bool whileOpen(const std::function<void(QDialog *)> &drive);
+    // Types the entry into the dialog's boxes and picks its category.
+    static void fillIn(QDialog *dialog, const Entry &entry);
+    // The six boxes and the category, in the order of Entry.
+    static QStringList boxes(QDialog *dialog);
+    static void pressAdd(QDialog *dialog);
+    QStringList storedRows();
+
+    std::unique_ptr<MainWindowFixture> m_fixture;
+};
+
+void TestSnippetEntryDialog::init()
+{
+    m_fixture = std::make_unique<MainWindowFixture>();
+}
+
+void TestSnippetEntryDialog::cleanup()
+{
+    m_fixture.reset();
+    for (const QWidget *window : QApplication::topLevelWidgets())
+        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+}
+
+bool TestSnippetEntryDialog::whileOpen(const std::function<void(QDialog *)> &drive)
+{
+    bool opened = false;
+    std::function<void()> attempt;
+    attempt = [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(0, this, attempt);
+            return;
+        }
+        opened = true;
+        // Input reaches the dialog the way it reaches it on screen only once it is active.
+        QTRY_COMPARE(QApplication::activeWindow(), dialog);
+        drive(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    };
+    QTimer::singleShot(0, this, attempt);
+    m_fixture->control<QPushButton>(u"按钮1"_s)->click();
+    return opened;
+}
+
+void TestSnippetEntryDialog::fillIn(QDialog *dialog, const Entry &entry)
+{
+    dialog->findChild<QLineEdit *>(u"编辑框6"_s)->setText(entry.name);
+    auto *category = dialog->findChild<QComboBox *>(u"组合框1"_s);
+    category->setCurrentIndex(category->findText(entry.category, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    dialog->findChild<QPlainTextEdit *>(u"编辑框1"_s)->setPlainText(entry.code);
+    dialog->findChild<QPlainTextEdit *>(u"编辑框2"_s)->setPlainText(entry.dllDeclarations);
+    dialog->findChild<QPlainTextEdit *>(u"编辑框3"_s)->setPlainText(entry.dataTypes);
+    dialog->findChild<QPlainTextEdit *>(u"编辑框4"_s)->setPlainText(entry.constants);
+    dialog->findChild<QLineEdit *>(u"编辑框5"_s)->setText(entry.notes);
+}
+
+QStringList TestSnippetEntryDialog::boxes(QDialog *dialog)
+{
+    QStringList texts{dialog->findChild<QLineEdit *>(u"编辑框6"_s)->text(),
+                      dialog->findChild<QComboBox *>(u"组合框1"_s)->currentText()};
+    for (const QString &name : {u"编辑框1"_s, u"编辑框2"_s, u"编辑框3"_s, u"编辑框4"_s})
+        texts << dialog->findChild<QPlainTextEdit *>(name)->toPlainText();
+    texts << dialog->findChild<QLineEdit *>(u"编辑框5"_s)->text();
+    return texts;
+}
+
+void TestSnippetEntryDialog::pressAdd(QDialog *dialog)
+{
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"按钮1"_s), Qt::LeftButton);
+}
+
+QStringList TestSnippetEntryDialog::storedRows()
+{
+    QStringList rows;
+    for (const QVariantList &row : m_fixture->library().rows(kSnippetRows)) {
+        QStringList texts;
+        for (const QVariant &value : row)
+            texts << value.toString();
+        rows << texts.join(u'|');
+    }
+    return rows;
+}
+
+void TestSnippetEntryDialog::openingState()
+{
+    for (const QString &name : {u"甲"_s, QString(), u"乙's"_s})
+        m_fixture->library().addCategory(name);
+    QVERIFY(m_fixture->start());
+
+    for (int opening = 0; opening < 2; ++opening) {
+        QVERIFY(whileOpen([&](QDialog *dialog) {
+            QCOMPARE(dialog->windowTitle(), u"新增代码"_s);
+            QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+            auto *category = dialog->findChild<QComboBox *>(u"组合框1"_s);
+            QVERIFY(!category->isEditable());
+            QStringList choices;
+            for (int i = 0; i < category->count(); ++i)
+                choices << category->itemText(i);
+            // The row with an empty name is skipped; the rest come in the order of the table.
+            QCOMPARE(choices, (QStringList{u"甲"_s, u"乙's"_s}));
+            QCOMPARE(category->currentIndex(), 0);
+            QCOMPARE(boxes(dialog), (QStringList{u""_s, u"甲"_s, u""_s, u""_s, u""_s, u""_s, u""_s}));
+            QCOMPARE(QApplication::focusWidget(), dialog->findChild<QLineEdit *>(u"编辑框6"_s));
+            QVERIFY(dialog->findChild<QPushButton *>(u"按钮1"_s)->isDefault());
+            QVERIFY(!dialog->findChild<QPushButton *>(u"按钮2"_s)->isDefault());
+            // Typed text that is not added does not survive to the next opening.
+            fillIn(dialog, {u"未存"_s, u"乙's"_s, u"x"_s, u"x"_s, u"x"_s, u"x"_s, u"x"_s});
+        }));
+    }
+    QVERIFY(m_fixture->messages().shown().isEmpty());
+    QVERIFY(storedRows().isEmpty());
+}
+
+void TestSnippetEntryDialog::validation_data()
+{
+    QTest::addColumn<QStringList>("categories");
+    QTest::addColumn<QString>("existingName");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Messages>("expected");
+    QTest::addColumn<int>("rowsNamed");
+
+    const Messages refused{{u"先填写源码名称与代码分类！"_s, 16, u"提示"_s}};
+    const Messages stored{{u"数据入库成功！"_s, 64, u"提示"_s}};
+    QTest::newRow("empty name") << QStringList{u"甲"_s} << QString() << QString() << refused << 0;
+    QTest::newRow("no categories") << QStringList() << QString() << u"名"_s << refused << 0;
+    QTest::newRow("only a nameless category") << QStringList{QString()} << QString() << u"名"_s << refused << 0;
+    QTest::newRow("name of blanks") << QStringList{u"甲"_s} << QString() << u"   "_s << stored << 1;
+    QTest::newRow("repeated name") << QStringList{u"甲"_s} << u"名"_s << u"名"_s << stored << 2;
+}
+
+void TestSnippetEntryDialog::validation()
+{
+    QFETCH(QStringList, categories);
+    QFETCH(QString, existingName);
+    QFETCH(QString, name);
+    QFETCH(Messages, expected);
+    QFETCH(int, rowsNamed);
+
+    for (const QString &category : categories)
+        m_fixture->library().addCategory(category);
+    if (!existingName.isEmpty())
+        m_fixture->library().addSnippet(existingName, u"甲"_s);
+    QVERIFY(m_fixture->start());
+
+    QVERIFY(whileOpen([&](QDialog *dialog) {
+        dialog->findChild<QLineEdit *>(u"编辑框6"_s)->setText(name);
+        pressAdd(dialog);
+    }));
+    QCOMPARE(m_fixture->messages().shown(), expected);
+    QCOMPARE(m_fixture->library().value(u"SELECT count(*) FROM 源码数据库 WHERE 源码名称 = :name"_s,
+                                        {{u":name"_s, name}}).toInt(),
+             rowsNamed);
+}
+
+void TestSnippetEntryDialog::storedRowReadsBackExactly_data()
+{
+    QTest::addColumn<Entry>("entry");
+
+    const QString code = u"Sub 甲()\n\tMsgBox \"它's\" ' 注释\n\u00a0\u2028\n  End Sub\n\n"_s;
+    QTest::newRow("multi-line, quotes, no-break space, line separator")
+        << Entry{u"名 'x' \"y\""_s, u"乙's"_s, code, u"Declare \"a\"\n"_s, u"Type T\n'\nEnd Type"_s,
+                 u"Const C = \"'\""_s, u"备注 'a' \"b\"  "_s};
+    QTest::newRow("empty fields") << Entry{u"只有名"_s, u"甲"_s, {}, {}, {}, {}, {}};
+
+    QString big;
+    for (int line = 0; big.size() < 3'000'000; ++line)
+        big += u"第%1行 \"引号\" 'quote'\t代码\n"_s.arg(line);
+    // Longer than a line box holds by default.
+    const QString longLine = QString(40'000, u'备') + u"尾"_s;
+    QTest::newRow("megabytes") << Entry{longLine, u"甲"_s, big, big, big.left(100'000), big.right(1'000), longLine};
+}
+
+void TestSnippetEntryDialog::storedRowReadsBackExactly()
+{
+    QFETCH(Entry, entry);
+    m_fixture->library().addCategory(u"甲"_s);
+    m_fixture->library().addCategory(u"乙's"_s);
+    QVERIFY(m_fixture->start());
+
+    QVERIFY(whileOpen([&](QDialog *dialog) {
+        fillIn(dialog, entry);
+        QCOMPARE(boxes(dialog).mid(0, 2), entry.columns().mid(0, 2));
+        pressAdd(dialog);
+    }));
+    QCOMPARE(m_fixture->messages().shown(), (Messages{{u"数据入库成功！"_s, 64, u"提示"_s}}));
+    const QList<QVariantList> rows = m_fixture->library().rows(kSnippetRows);
+    QCOMPARE(rows.size(), 1);
+    const QStringList expected = entry.columns();
+    for (int column = 0; column < expected.size(); ++column) {
+        QCOMPARE(rows.first().at(column).typeId(), QMetaType::QString);
+        QVERIFY2(rows.first().at(column).toString() == expected.at(column),
+                 qPrintable(Statements::snippetColumns().at(column + 1)));
+    }
+}
+
+void TestSnippetEntryDialog::severalSnippetsInOneVisit()
+{
+    m_fixture->library().addCategory(u"甲"_s);
+    m_fixture->library().addCategory(u"乙"_s);
+    QVERIFY(m_fixture->start());
+
+    QVERIFY(whileOpen([&](QDialog *dialog) {
+        fillIn(dialog, {u"一"_s, u"乙"_s, u"c1"_s, u"d1"_s, u"t1"_s, u"k1"_s, u"n1"_s});
+        pressAdd(dialog);
+        // The texts go, the category stays, and the focus has not moved.
+        QCOMPARE(boxes(dialog), (QStringList{u""_s, u"乙"_s, u""_s, u""_s, u""_s, u""_s, u""_s}));
+        QCOMPARE(QApplication::focusWidget(), dialog->findChild<QPushButton *>(u"按钮1"_s));
+        pressAdd(dialog);
+        fillIn(dialog, {u"二"_s, u"乙"_s, u"c2"_s, {}, {}, {}, {}});
+        pressAdd(dialog);
+        QVERIFY(dialog->isVisible());
+    }));
+    QCOMPARE(m_fixture->messages().shown(), (Messages{{u"数据入库成功！"_s, 64, u"提示"_s},
+                                                       {u"先填写源码名称与代码分类！"_s, 16, u"提示"_s},
+                                                       {u"数据入库成功！"_s, 64, u"提示"_s}}));
+    QCOMPARE(storedRows(), (QStringList{u"一|乙|c1|d1|t1|k1|n1"_s, u"二|乙|c2||||"_s}));
+}
+
+void TestSnippetEntryDialog::failedSaveKeepsEveryBox_data()
+{
+    QTest::addColumn<QStringList>("beforeStart");
+    QTest::addColumn<QStringList>("whileOpen");
+    QTest::addColumn<QString>("correctedNotes");
+
+    QTest::newRow("insert refused by a trigger")
+        << QStringList{u"CREATE TRIGGER 拒绝 BEFORE INSERT ON 源码数据库 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s}
+        << QStringList() << QString();
+    // The row is refused for its notes alone: once they are corrected the same visit stores one
+    // row, and nothing of the refused attempt comes along with it.
+    QTest::newRow("row refused by a CHECK constraint")
+        << QStringList{u"DROP TABLE 源码数据库"_s,
+                       u"CREATE TABLE 源码数据库(ID INTEGER PRIMARY KEY AUTOINCREMENT, 源码名称 TEXT, 源码分类 TEXT, "
+                       u"代码区域 TEXT, 引用Api TEXT, 引用数据 TEXT, 引用常量 TEXT, 源码备注 TEXT CHECK(源码备注 <> '坏'))"_s}
+        << QStringList() << u"好"_s;
+    // The last column cannot be written: the chain of writes stops there and nothing is saved.
+    QTest::newRow("a column gone")
+        << QStringList() << QStringList{u"ALTER TABLE 源码数据库 DROP COLUMN 源码备注"_s} << QString();
+}
+
+void TestSnippetEntryDialog::failedSaveKeepsEveryBox()
+{
+    QFETCH(QStringList, beforeStart);
+    QFETCH(QStringList, whileOpen);
+    QFETCH(QString, correctedNotes);
+
+    m_fixture->library().addCategory(u"甲"_s);
+    for (const QString &sql : beforeStart)
+        QVERIFY(m_fixture->library().exec(sql));
+    QVERIFY(m_fixture->start());
+
+    const Entry entry{u"名"_s, u"甲"_s, u"代码\n"_s, u"声明"_s, u"类型"_s, u"常量"_s, u"坏"_s};
+    QVERIFY(this->whileOpen([&](QDialog *dialog) {
+        for (const QString &sql : whileOpen)
+            QVERIFY(m_fixture->library().exec(sql));
+        fillIn(dialog, entry);
+        pressAdd(dialog);
+        QCOMPARE(boxes(dialog), entry.columns());
+        if (!correctedNotes.isEmpty()) {
+            dialog->findChild<QLineEdit *>(u"编辑框5"_s)->setText(correctedNotes);
+            pressAdd(dialog);
+        }
+    }));
+    if (QTest::currentTestFailed())
+        return;
+    Messages expected{{u"失败"_s, 16, u"提示"_s}};
+    if (!correctedNotes.isEmpty())
+        expected.append({u"数据入库成功！"_s, 64, u"提示"_s});
+    QCOMPARE(m_fixture->messages().shown(), expected);
+    QCOMPARE(m_fixture->library().value(u"SELECT count(*) FROM 源码数据库"_s).toInt(), correctedNotes.isEmpty() ? 0 : 1);
+    if (!correctedNotes.isEmpty())
+        QCOMPARE(storedRows(), QStringList{u"名|甲|代码\n|声明|类型|常量|好"_s});
+}
+
+void TestSnippetEntryDialog::onlyBackRebuildsTheTree_data()
+{
+    QTest::addColumn<QString>("closing");
+    QTest::addColumn<QStringList>("categoryLevel");
+
+    // Rebuilt, the tree holds the categories as the table has them now, none opened yet.
+    QTest::newRow("返回") << u"返回"_s << QStringList{u"甲="_s, u"乙="_s};
+    QTest::newRow("Escape") << u"Escape"_s << QStringList{u"甲=[旧]"_s};
+    QTest::newRow("window closed") << u"close"_s << QStringList{u"甲=[旧]"_s};
+}
+
+void TestSnippetEntryDialog::onlyBackRebuildsTheTree()
+{
+    QFETCH(QString, closing);
+    QFETCH(QStringList, categoryLevel);
+
+    m_fixture->library().addCategory(u"甲"_s);
+    m_fixture->library().addSnippet(u"旧"_s, u"甲"_s);
+    QVERIFY(m_fixture->start());
+    m_fixture->doubleClick(m_fixture->itemNamed(u"甲"_s));
+    QCOMPARE(m_fixture->childTexts(m_fixture->itemNamed(u"甲"_s)), QStringList{u"旧"_s});
+
+    bool closed = false;
+    QVERIFY(whileOpen([&](QDialog *dialog) {
+        m_fixture->library().addCategory(u"乙"_s);
+        fillIn(dialog, {u"新"_s, u"甲"_s, {}, {}, {}, {}, {}});
+        pressAdd(dialog);
+        if (closing == u"返回")
+            QTest::mouseClick(dialog->findChild<QPushButton *>(u"按钮2"_s), Qt::LeftButton);
+        else if (closing == u"Escape")
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            dialog->close();
+        closed = !dialog->isVisible();
+    }));
+    QVERIFY(closed);
+
+    QStringList level;
+    for (const int category : m_fixture->items().childItems(0)) {
+        QString entry = m_fixture->items().ItemText(category) + u'=';
+        for (const QString &child : m_fixture->childTexts(category))
+            entry += u'[' + child + u']';
+        level << entry;
+    }
+    QCOMPARE(level, categoryLevel);
+    QCOMPARE(m_fixture->library().value(u"SELECT count(*) FROM 源码数据库"_s).toInt(), 2);
+}
+
+QTEST_MAIN(TestSnippetEntryDialog)
+#include "tst_snippetentrydialog.moc"

@@ -1,0 +1,226 @@
+#include "browser/OutputBox.h"
+#include "support/MainWindowFixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// One snippet row; an absent field (a null QString) is stored as no value at all.
+struct Row {
+    QString name;
+    QString code, api, data, constants, notes;
+};
+
+const QStringList kRadios{u"单选框1"_s, u"单选框2"_s, u"单选框3"_s, u"单选框4"_s, u"单选框5"_s};
+const QStringList kIndicators{u"标签_代码"_s, u"标签_声明"_s, u"标签_数据"_s, u"标签_常量"_s, u"标签_备注"_s};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Row>)
+
+// The viewer: what a selection, a radio click and the copy button leave in the view mode, the
+// copy caption, the five indicators, the output box and the clipboard.
+class TestSnippetViewer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void events_data();
+    void events();
+    void caretReturnsToTheStart();
+
+private:
+    void startWith(const QList<Row> &rows);
+    // "select:TEXT" clicks the first item bearing TEXT, "radio:N" clicks radio N (1 to 5),
+    // "type:TEXT" types into the output box, "copy" presses the copy button.
+    void perform(const QString &action);
+    int checkedRadio() const;
+    // Five characters, 1 for a lit indicator ("有" in red), 0 for a clear one (no caption).
+    QString indicators() const;
+    OutputBox *output() const;
+
+    std::unique_ptr<MainWindowFixture> m_fixture;
+};
+
+void TestSnippetViewer::init()
+{
+    m_fixture = std::make_unique<MainWindowFixture>();
+}
+
+void TestSnippetViewer::cleanup()
+{
+    m_fixture.reset();
+}
+
+OutputBox *TestSnippetViewer::output() const
+{
+    return m_fixture->control<OutputBox>(u"编辑框1"_s);
+}
+
+void TestSnippetViewer::startWith(const QList<Row> &rows)
+{
+    TestLibrary &library = m_fixture->library();
+    library.addCategory(u"甲"_s);
+    for (const Row &row : rows) {
+        QVERIFY(library.exec(u"INSERT INTO 源码数据库 (源码名称, 源码分类, 代码区域, 引用Api, 引用数据, 引用常量, 源码备注) "
+                             u"VALUES (:n, '甲', :c, :a, :d, :k, :o)"_s,
+                             {{u":n"_s, row.name}, {u":c"_s, row.code}, {u":a"_s, row.api}, {u":d"_s, row.data},
+                              {u":k"_s, row.constants}, {u":o"_s, row.notes}}));
+    }
+    QVERIFY(m_fixture->start());
+    m_fixture->doubleClick(1);
+    QCOMPARE(m_fixture->items().childItems(1).size(), rows.size());
+}
+
+void TestSnippetViewer::perform(const QString &action)
+{
+    const QString argument = action.section(u':', 1);
+    if (action.startsWith(u"select:")) {
+        const int item = m_fixture->itemNamed(argument);
+        QVERIFY(item != TreeItemModel::kNoItem);
+        m_fixture->click(item);
+        QCOMPARE(m_fixture->items().itemAt(m_fixture->tree()->currentIndex()), item);
+    } else if (action.startsWith(u"radio:")) {
+        auto *radio = m_fixture->control<QRadioButton>(kRadios.at(argument.toInt() - 1));
+        QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(4, radio->height() / 2));
+    } else if (action.startsWith(u"type:")) {
+        QTest::keyClicks(output(), argument);
+    } else if (action == u"copy") {
+        m_fixture->control<QPushButton>(u"按钮_功能"_s)->click();
+    } else {
+        QFAIL(qPrintable(action));
+    }
+}
+
+int TestSnippetViewer::checkedRadio() const
+{
+    int checked = 0;
+    for (int i = 0; i < kRadios.size(); ++i) {
+        if (m_fixture->control<QRadioButton>(kRadios.at(i))->isChecked())
+            checked = checked ? -1 : i + 1;
+    }
+    return checked;
+}
+
+QString TestSnippetViewer::indicators() const
+{
+    QString lit;
+    for (const QString &name : kIndicators) {
+        const QLabel *label = m_fixture->control<QLabel>(name);
+        if (label->text() == u"有"_s && label->palette().color(QPalette::WindowText) == QColor(255, 0, 0))
+            lit += u'1';
+        else
+            lit += label->text().isEmpty() ? u'0' : u'?';
+    }
+    return lit;
+}
+
+void TestSnippetViewer::events_data()
+{
+    QTest::addColumn<QList<Row>>("rows");
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<int>("radio");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("lit");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("clipboard");
+
+    const Row full{u"全"_s, u"code"_s, u"api"_s, u"data"_s, u"const"_s, u"notes"_s};
+    const Row some{u"部分"_s, u"c\nd"_s, QString(), u"types"_s, QString(), u"n"_s};
+    const Row apiOnly{u"声明"_s, u""_s, u"api only"_s, u""_s, u""_s, u""_s};
+    const Row dataOnly{u"数据"_s, u""_s, u""_s, u"data only"_s, u""_s, u""_s};
+    const Row absent{u"空"_s, {}, {}, {}, {}, {}};
+    const Row exact{u"换行"_s, u"a\r\nb\rc\n\td\u00a0e"_s, {}, {}, {}, {}};
+    const QString untouched = u"<clipboard untouched>"_s;
+
+    QTest::newRow("selection shows the code and lights present fields")
+        << QList<Row>{some} << QStringList{u"select:部分"_s} << 1 << u"复制代码"_s << u"10101"_s << u"c\nd"_s << untouched;
+    QTest::newRow("declarations alone light their indicator alone")
+        << QList<Row>{apiOnly} << QStringList{u"select:声明"_s} << 1 << u"复制代码"_s << u"01000"_s << u""_s << untouched;
+    QTest::newRow("data types alone light their indicator alone")
+        << QList<Row>{dataOnly} << QStringList{u"select:数据"_s} << 1 << u"复制代码"_s << u"00100"_s << u""_s << untouched;
+    QTest::newRow("absent fields read as empty")
+        << QList<Row>{absent} << QStringList{u"select:空"_s} << 1 << u"复制代码"_s << u"00000"_s << u""_s << untouched;
+    QTest::newRow("each radio shows its field")
+        << QList<Row>{full} << QStringList{u"select:全"_s, u"radio:2"_s} << 2 << u"复制声明"_s << u"11111"_s << u"api"_s << untouched;
+    QTest::newRow("constants")
+        << QList<Row>{full} << QStringList{u"select:全"_s, u"radio:4"_s} << 4 << u"复制常量"_s << u"11111"_s << u"const"_s << untouched;
+    QTest::newRow("notes")
+        << QList<Row>{full} << QStringList{u"select:全"_s, u"radio:5"_s} << 5 << u"复制备注"_s << u"11111"_s << u"notes"_s << untouched;
+    QTest::newRow("an empty field empties the box")
+        << QList<Row>{some} << QStringList{u"select:部分"_s, u"radio:2"_s} << 2 << u"复制声明"_s << u"10101"_s << u""_s << untouched;
+    QTest::newRow("selection returns to the code view")
+        << QList<Row>{full, some} << QStringList{u"select:全"_s, u"radio:3"_s, u"select:部分"_s}
+        << 1 << u"复制代码"_s << u"10101"_s << u"c\nd"_s << untouched;
+    QTest::newRow("a category item matches no snippet")
+        << QList<Row>{full} << QStringList{u"select:全"_s, u"radio:3"_s, u"select:甲"_s}
+        << 1 << u"复制代码"_s << u"00000"_s << u"data"_s << untouched;
+    QTest::newRow("a radio with a category current keeps the text")
+        << QList<Row>{full} << QStringList{u"select:全"_s, u"select:甲"_s, u"radio:5"_s}
+        << 5 << u"复制备注"_s << u"00000"_s << u"code"_s << untouched;
+    QTest::newRow("two snippets of one name: the last row wins, any row lights")
+        << QList<Row>{{u"同"_s, u"first"_s, u"api"_s, u""_s, u""_s, u""_s}, {u"同"_s, u"second"_s, u""_s, u""_s, u""_s, u"n"_s}}
+        << QStringList{u"select:同"_s} << 1 << u"复制代码"_s << u"11001"_s << u"second"_s << untouched;
+    QTest::newRow("copy takes the text exactly")
+        << QList<Row>{exact} << QStringList{u"select:换行"_s, u"copy"_s} << 1 << u"复制代码"_s << u"10000"_s
+        << u"a\nb\nc\n\td e"_s << exact.code;
+    QTest::newRow("copy takes the user's edits")
+        << QList<Row>{full} << QStringList{u"select:全"_s, u"type:>>"_s, u"copy"_s} << 1 << u"复制代码"_s << u"11111"_s
+        << u">>code"_s << u">>code"_s;
+    QTest::newRow("copy of an empty box")
+        << QList<Row>{dataOnly} << QStringList{u"select:数据"_s, u"copy"_s} << 1 << u"复制代码"_s << u"00100"_s << u""_s << u""_s;
+}
+
+void TestSnippetViewer::events()
+{
+    QFETCH(QList<Row>, rows);
+    QFETCH(QStringList, actions);
+    QFETCH(int, radio);
+    QFETCH(QString, caption);
+    QFETCH(QString, lit);
+    QFETCH(QString, shown);
+    QFETCH(QString, clipboard);
+
+    QGuiApplication::clipboard()->setText(u"<clipboard untouched>"_s);
+    startWith(rows);
+    for (const QString &action : std::as_const(actions))
+        perform(action);
+
+    QCOMPARE(checkedRadio(), radio);
+    QCOMPARE(m_fixture->control<QPushButton>(u"按钮_功能"_s)->text(), caption);
+    QCOMPARE(indicators(), lit);
+    QCOMPARE(output()->toPlainText(), shown);
+    QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+    QVERIFY(m_fixture->messages().shown().isEmpty());
+}
+
+void TestSnippetViewer::caretReturnsToTheStart()
+{
+    QString longCode;
+    for (int line = 0; line < 2000; ++line)
+        longCode += u"line %1 of a long snippet, wide enough to scroll sideways as well ............\n"_s.arg(line);
+    startWith({{u"长"_s, longCode, {}, {}, {}, longCode}});
+    m_fixture->click(m_fixture->itemNamed(u"长"_s));
+
+    for (const QString &action : {u"radio:5"_s, u"select:甲"_s, u"radio:1"_s}) {
+        output()->moveCursor(QTextCursor::End);
+        QVERIFY(output()->verticalScrollBar()->value() > 0);
+        perform(action);
+        QCOMPARE(output()->textCursor().position(), 0);
+        QCOMPARE(output()->verticalScrollBar()->value(), 0);
+        QCOMPARE(output()->toPlainText().size(), longCode.size());
+    }
+}
+
+QTEST_MAIN(TestSnippetViewer)
+#include "tst_snippetviewer.moc"

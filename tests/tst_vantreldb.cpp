@@ -1,0 +1,187 @@
+#include "support/TestLibrary.h"
+
+#include "db/DbConnection.h"
+#include "db/RecordSet.h"
+#include "db/Statements.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+namespace S = Statements;
+
+namespace {
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun runTool(const QStringList &arguments, const QString &workingDirectory = {})
+{
+    QProcess tool;
+    tool.setWorkingDirectory(workingDirectory);
+    tool.start(QString::fromUtf8(VANTREL_DB_TOOL), arguments);
+    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {tool.exitCode(), QString::fromUtf8(tool.readAllStandardOutput()),
+            QString::fromUtf8(tool.readAllStandardError())};
+}
+
+QStringList folderEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TestVantrelDb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void createsEmptyLibrary();
+    void sampleIsAFullStarterLibrary();
+    void refusesWhateverExists_data();
+    void refusesWhateverExists();
+    void badArgumentsShowUsage_data();
+    void badArgumentsShowUsage();
+};
+
+void TestVantrelDb::createsEmptyLibrary()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"新 库 #1.Mdb"_s);
+    const ToolRun run = runTool({u"create"_s, path});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(folderEntries(folder.path()), QStringList{u"新 库 #1.Mdb"_s});
+
+    DbConnection connection;
+    QVERIFY(connection.ConnectAccess(path, QString()));
+    RecordSet records;
+    records.SetConnection(connection);
+    for (const QString &table : {S::kCategoryTable, S::kSnippetTable}) {
+        QVERIFY(records.Open(table, RecordSet::Kind::Table));
+        QCOMPARE(records.RecordCount(), 0);
+    }
+    QSqlQuery indexes(connection.database());
+    QVERIFY(indexes.exec(u"SELECT count(*) FROM sqlite_schema "
+                         u"WHERE type = 'index' AND tbl_name = '源码数据库'"_s));
+    QVERIFY(indexes.next());
+    QCOMPARE(indexes.value(0).toInt(), 2);
+}
+
+void TestVantrelDb::sampleIsAFullStarterLibrary()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"db.Mdb"_s);
+    QCOMPARE(runTool({u"create"_s, path, u"--sample"_s}).exitCode, 0);
+
+    DbConnection connection;
+    QVERIFY(connection.ConnectAccess(path, QString()));
+    RecordSet records;
+    records.SetConnection(connection);
+    records.Open(S::kSelectCategoryList, RecordSet::Kind::Statement);
+    QSet<QString> categories;
+    for (records.MoveFirst(); !records.IsEof(); records.MoveNext())
+        categories << records.ReadText(S::kCategoryName);
+    QVERIFY2(categories.size() >= 5 && categories.size() <= 7, qPrintable(QString::number(categories.size())));
+
+    QSet<QString> names;
+    QSet<QString> filledCategories;
+    QHash<QString, int> emptyFields;
+    int snippets = 0;
+    records.Open(S::kSnippetTable, RecordSet::Kind::Table);
+    for (records.MoveFirst(); !records.IsEof(); records.MoveNext(), ++snippets) {
+        const QString name = records.ReadText(S::kSnippetName);
+        QVERIFY2(!names.contains(name), qPrintable(name));
+        names << name;
+        QVERIFY2(categories.contains(records.ReadText(S::kSnippetCategory)), qPrintable(name));
+        filledCategories << records.ReadText(S::kSnippetCategory);
+        QVERIFY2(records.ReadText(S::kCode).count(u'\n') >= 2, qPrintable(name));
+        for (const QString &field : {S::kDllDeclarations, S::kDataTypes, S::kConstants, S::kNotes})
+            emptyFields[field] += records.ReadText(field).isEmpty() ? 1 : 0;
+    }
+    QVERIFY2(snippets >= 30 && snippets <= 40, qPrintable(QString::number(snippets)));
+    QCOMPARE(filledCategories, categories);
+    // Each optional field is used by some snippets and left empty by others.
+    for (auto it = emptyFields.cbegin(); it != emptyFields.cend(); ++it)
+        QVERIFY2(it.value() > 0 && it.value() < snippets, qPrintable(it.key()));
+}
+
+void TestVantrelDb::refusesWhateverExists_data()
+{
+    QTest::addColumn<QString>("existing");
+    QTest::newRow("library") << u"library"_s;
+    QTest::newRow("other file") << u"file"_s;
+    QTest::newRow("empty file") << u"empty"_s;
+    QTest::newRow("folder") << u"folder"_s;
+    QTest::newRow("dangling link") << u"link"_s;
+}
+
+void TestVantrelDb::refusesWhateverExists()
+{
+    QFETCH(QString, existing);
+    TestLibrary library;
+    QVERIFY(library.isValid());
+    library.addCategory(u"网络"_s);
+    library.close();
+    const QString path = library.folder() + u"/target.Mdb"_s;
+    if (existing == u"library"_s) {
+        QVERIFY(QFile::copy(library.path(), path));
+    } else if (existing == u"file"_s || existing == u"empty"_s) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (existing == u"file"_s)
+            file.write("my notes\n");
+    } else if (existing == u"folder"_s) {
+        QVERIFY(QDir().mkdir(path));
+    } else {
+        QVERIFY(QFile::link(library.folder() + u"/nowhere.Mdb"_s, path));
+    }
+    QFile target(path);
+    const QByteArray bytes = target.open(QIODevice::ReadOnly) ? target.readAll() : QByteArray();
+    target.close();
+    const QStringList entries = folderEntries(library.folder());
+
+    const QList<QStringList> attempts{{u"create"_s, path}, {u"create"_s, path, u"--sample"_s}};
+    for (const QStringList &arguments : attempts) {
+        const ToolRun run = runTool(arguments);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(path) && run.err.contains(u"exists"_s), qPrintable(run.err));
+        QCOMPARE(folderEntries(library.folder()), entries);
+        QVERIFY(!target.open(QIODevice::ReadOnly) || target.readAll() == bytes);
+        target.close();
+    }
+    QCOMPARE(QFileInfo(path).isSymLink(), existing == u"link"_s);
+}
+
+void TestVantrelDb::badArgumentsShowUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("none") << QStringList{};
+    QTest::newRow("no path") << QStringList{u"create"_s};
+    QTest::newRow("two paths") << QStringList{u"create"_s, u"a.Mdb"_s, u"b.Mdb"_s};
+    QTest::newRow("unknown command") << QStringList{u"make"_s, u"a.Mdb"_s};
+    QTest::newRow("unknown option") << QStringList{u"create"_s, u"a.Mdb"_s, u"--samples"_s};
+}
+
+void TestVantrelDb::badArgumentsShowUsage()
+{
+    QFETCH(QStringList, arguments);
+    QTemporaryDir folder;
+    const ToolRun run = runTool(arguments, folder.path());
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(u"Usage:"_s) && run.err.contains(u"create PATH"_s), qPrintable(run.err));
+    QCOMPARE(folderEntries(folder.path()), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestVantrelDb)
+#include "tst_vantreldb.moc"
