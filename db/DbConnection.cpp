@@ -12,13 +12,13 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // An SQLite URI naming the file at path and nothing else: every character that a URI would
-// read as a separator ('#', '?', '%') is escaped, and mode=rw keeps SQLite from creating a
+// read as a separator or an escape ('#', '?', '%') is escaped, and mode=rw keeps SQLite from creating a
 // missing file. Three slashes before a drive letter or a rooted path, four before a UNC path,
 // so that no part of the path is ever read as an authority.
 QString fileUri(const QString &path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    const QByteArray encoded = QUrl::toPercentEncoding(absolute, "/");
+    const QByteArray encoded = QUrl::toPercentEncoding(absolute, "/:");
     return u"file://"_s + (absolute.startsWith(u'/') ? u""_s : u"/"_s) + QString::fromLatin1(encoded)
            + u"?mode=rw"_s;
 }

@@ -111,7 +111,10 @@ QStringList createLibrary()
         u"CREATE TABLE 分类名称(ID INTEGER PRIMARY KEY AUTOINCREMENT, 名称分类 TEXT)"_s,
         u"CREATE TABLE 源码数据库(ID INTEGER PRIMARY KEY AUTOINCREMENT, 源码名称 TEXT, 源码分类 TEXT, "
         u"代码区域 TEXT, 引用Api TEXT, 引用数据 TEXT, 引用常量 TEXT, 源码备注 TEXT)"_s,
-        u"CREATE INDEX 源码数据库_源码分类 ON 源码数据库(源码分类)"_s,
+        // Led by the category and ordered by name, so that a category's snippets come out in name
+        // order straight from the index: without it SQLite sorts every matching row, five-megabyte
+        // texts included, before it hands out the first one.
+        u"CREATE INDEX 源码数据库_源码分类_源码名称 ON 源码数据库(源码分类, 源码名称)"_s,
         u"CREATE INDEX 源码数据库_源码名称 ON 源码数据库(源码名称)"_s,
     };
 }

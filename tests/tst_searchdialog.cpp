@@ -60,7 +60,6 @@ private:
     void search(QDialog *dialog, const SearchInput &input);
     // The root's children as "name#id", sorted.
     QStringList hitsWithIds() const;
-    QStringList hitNames() const;
     // Presses a button through the window system's input queue, the way a real click arrives.
     void postClick(QWidget *button);
     // Types text as a user does: ASCII on the keys, everything else through the input method.
@@ -155,7 +154,8 @@ void TestSearchDialog::search(QDialog *dialog, const SearchInput &input)
     setType(u"选择框2"_s, input.byNotes);
     setKeyword(u"编辑框1"_s, input.name);
     setKeyword(u"编辑框2"_s, input.notes);
-    QTest::mouseClick(control<QRadioButton>(dialog, input.descending ? u"单选框2"_s : u"单选框1"_s), Qt::LeftButton);
+    const QString order = input.descending ? u"单选框2"_s : u"单选框1"_s;
+    QTest::mouseClick(control<QRadioButton>(dialog, order), Qt::LeftButton);
     QTest::mouseClick(control<QPushButton>(dialog, u"按钮1"_s), Qt::LeftButton);
 }
 
@@ -167,11 +167,6 @@ QStringList TestSearchDialog::hitsWithIds() const
         hits.append(items.ItemText(hit) + u'#' + QString::number(items.ItemValue(hit)));
     hits.sort();
     return hits;
-}
-
-QStringList TestSearchDialog::hitNames() const
-{
-    return m_fixture->childTexts(0);
 }
 
 void TestSearchDialog::postClick(QWidget *button)
@@ -209,7 +204,8 @@ void TestSearchDialog::opensInItsLayoutState()
         QVERIFY(!control<QRadioButton>(dialog, u"单选框2"_s)->isChecked());
         QVERIFY(control<QPushButton>(dialog, u"按钮1"_s)->isDefault());
         QVERIFY(!control<QPushButton>(dialog, u"按钮2"_s)->isDefault());
-        for (const auto &[checkName, boxName] : {std::pair{u"选择框1"_s, u"编辑框1"_s}, std::pair{u"选择框2"_s, u"编辑框2"_s}}) {
+        const QList<std::pair<QString, QString>> pairs{{u"选择框1"_s, u"编辑框1"_s}, {u"选择框2"_s, u"编辑框2"_s}};
+        for (const auto &[checkName, boxName] : pairs) {
             auto *checkBox = control<QCheckBox>(dialog, checkName);
             auto *box = control<QLineEdit>(dialog, boxName);
             QVERIFY(!checkBox->isChecked());
@@ -305,7 +301,7 @@ void TestSearchDialog::refusals()
         QCOMPARE(m_fixture->messages().takeShown(), (QList<ScriptedMessages::Shown>{{message, 16, u"提示"_s}}));
         QCOMPARE(dialog->focusWidget()->objectName(), focus);
 
-        // The same refusal however often it is asked, from wherever the focus was.
+        // Enter on the default button is refused the same way, and the focus is sent again.
         searchButton->setFocus();
         QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
         QCOMPARE(m_fixture->messages().takeShown(), (QList<ScriptedMessages::Shown>{{message, 16, u"提示"_s}}));
@@ -362,7 +358,7 @@ void TestSearchDialog::searches()
     QCOMPARE(items.ItemText(0), u"搜索结果"_s);
     QCOMPARE(items.itemImage(0), TreeItemModel::kRootImage);
     QCOMPARE(items.ItemCount(), 1 + expected.size());
-    QCOMPARE(hitNames(), names);
+    QCOMPARE(m_fixture->childTexts(0), names);
     QCOMPARE(hitsWithIds(), withIds);
     for (const int hit : items.childItems(0))
         QCOMPARE(items.itemImage(hit), TreeItemModel::kSnippetImage);
@@ -375,11 +371,11 @@ void TestSearchDialog::secondSearchReplacesTheFirst()
     QVERIFY(m_fixture->start());
     withDialog([&](QDialog *dialog) {
         search(dialog, {true, u"a"_s, false, {}});
-        QCOMPARE(hitNames().size(), 4);
+        QCOMPARE(m_fixture->childTexts(0).size(), 4);
         search(dialog, {false, {}, true, u"dup"_s});
         QCOMPARE(m_fixture->items().ItemCount(), 3);
         QCOMPARE(m_fixture->items().ItemText(0), u"搜索结果"_s);
-        QCOMPARE(hitNames(), (QStringList{u"同名"_s, u"同名"_s}));
+        QCOMPARE(m_fixture->childTexts(0), (QStringList{u"同名"_s, u"同名"_s}));
         QCOMPARE(m_fixture->items().itemAt(m_fixture->tree()->currentIndex()), 1);
         // A search leaves the options as the user set them.
         QVERIFY(!control<QCheckBox>(dialog, u"选择框1"_s)->isChecked());
@@ -395,7 +391,7 @@ void TestSearchDialog::hitsStayUntilTheCategoryTreeIsLoaded()
     QVERIFY(m_fixture->start());
     withDialog([&](QDialog *dialog) { search(dialog, {true, u"beta"_s, false, {}}); });
     QCOMPARE(m_fixture->items().ItemText(0), u"搜索结果"_s);
-    QCOMPARE(hitNames(), QStringList{u"beta"_s});
+    QCOMPARE(m_fixture->childTexts(0), QStringList{u"beta"_s});
 
     QTest::mouseClick(m_fixture->control<QPushButton>(u"按钮_初始"_s), Qt::LeftButton);
     QCOMPARE(m_fixture->items().ItemText(0), u"分类查询"_s);
@@ -422,7 +418,9 @@ void TestSearchDialog::hitsAreSnippetItems()
     m_fixture->messages().answerNext(5);
     QTest::mouseClick(m_fixture->control<QPushButton>(u"按钮3"_s), Qt::LeftButton);
     const auto count = [this](int id) {
-        return m_fixture->library().value(u"SELECT COUNT(*) FROM 源码数据库 WHERE ID = :id"_s, {{u":id"_s, id}}).toInt();
+        return m_fixture->library()
+            .value(u"SELECT COUNT(*) FROM 源码数据库 WHERE ID = :id"_s, {{u":id"_s, id}})
+            .toInt();
     };
     QCOMPARE(count(deleted), 0);
     QCOMPARE(count(kept), 1);
@@ -444,7 +442,8 @@ void TestSearchDialog::clickDuringASearchWaitsForIt()
     m_fixture->library().addCategory(u"大"_s);
     QVERIFY(m_fixture->library().exec(
         u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :count) "
-        u"INSERT INTO 源码数据库 (源码名称, 源码分类, 源码备注) SELECT printf('片段%06d', i), '大', '' FROM n"_s,
+        u"INSERT INTO 源码数据库 (源码名称, 源码分类, 源码备注) "
+        u"SELECT printf('片段%06d', i), '大', '' FROM n"_s,
         {{u":count"_s, kSnippets}}));
     QVERIFY(m_fixture->start());
 
