@@ -1,7 +1,8 @@
 #include "browser/OutputBox.h"
 
+#include "app/PlainText.h"
+
 #include <QScrollBar>
-#include <QTextBlock>
 
 OutputBox::OutputBox(QWidget *parent)
     : QPlainTextEdit(parent)
@@ -20,10 +21,7 @@ QString OutputBox::text() const
 {
     if (!document()->isModified())
         return m_givenText;
-    // The box's own text, line breaks as LF, no character replaced.
-    QString shown = document()->toRawText();
-    shown.replace(QChar::ParagraphSeparator, u'\n');
-    return shown;
+    return exactPlainText(this);
 }
 
 void OutputBox::moveCaretToStart()

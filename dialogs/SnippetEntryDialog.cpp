@@ -3,6 +3,7 @@
 #include "ui_SnippetEntryDialog.h"
 
 #include "app/MessageRoutine.h"
+#include "app/PlainText.h"
 #include "app/UiYield.h"
 #include "browser/CategoryTree.h"
 #include "db/RecordSet.h"
@@ -11,19 +12,6 @@
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-// What the box holds, exactly: toPlainText() would turn no-break spaces into blanks and line
-// separators into line breaks, and a snippet's code must be stored as it was pasted.
-QString exactText(const QPlainTextEdit *box)
-{
-    QString text = box->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    return text;
-}
-
-} // namespace
 
 SnippetEntryDialog::SnippetEntryDialog(RecordSet &records, const MessageRoutine &messages, UiYield &yield,
                                        CategoryTree &categoryTree, QWidget *parent)
@@ -90,10 +78,10 @@ bool SnippetEntryDialog::storeSnippet()
     const std::pair<const QString &, QString> columns[] = {
         {Statements::kSnippetName, ui->编辑框6->text()},
         {Statements::kSnippetCategory, ui->组合框1->currentText()},
-        {Statements::kCode, exactText(ui->编辑框1)},
-        {Statements::kDllDeclarations, exactText(ui->编辑框2)},
-        {Statements::kDataTypes, exactText(ui->编辑框3)},
-        {Statements::kConstants, exactText(ui->编辑框4)},
+        {Statements::kCode, exactPlainText(ui->编辑框1)},
+        {Statements::kDllDeclarations, exactPlainText(ui->编辑框2)},
+        {Statements::kDataTypes, exactPlainText(ui->编辑框3)},
+        {Statements::kConstants, exactPlainText(ui->编辑框4)},
         {Statements::kNotes, ui->编辑框5->text()},
     };
     // A write that fails leaves the started row pending; the next Open of the record set drops it.

@@ -66,9 +66,6 @@ private slots:
     void onlyBackRebuildsTheTree();
 
 private:
-    // Opens the dialog with 按钮4 and drives it while it is modal; closes it afterwards unless
-    // drive did. False when the dialog never came up.
-    bool whileOpen(const std::function<void(QDialog *)> &drive);
     void fill(const QStringList &categories, const QStringList &snippets);
     // Each row as "ID|name".
     QStringList categoryRows();
@@ -99,28 +96,6 @@ void TestCategoryManagerDialog::cleanup()
     m_fixture.reset();
     for (const QWidget *window : QApplication::topLevelWidgets())
         QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
-}
-
-bool TestCategoryManagerDialog::whileOpen(const std::function<void(QDialog *)> &drive)
-{
-    bool opened = false;
-    std::function<void()> attempt;
-    attempt = [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            QTimer::singleShot(0, this, attempt);
-            return;
-        }
-        opened = true;
-        // Input reaches the dialog the way it reaches it on screen only once it is active.
-        QTRY_COMPARE(QApplication::activeWindow(), dialog);
-        drive(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    };
-    QTimer::singleShot(0, this, attempt);
-    m_fixture->control<QPushButton>(u"按钮4"_s)->click();
-    return opened;
 }
 
 void TestCategoryManagerDialog::fill(const QStringList &categories, const QStringList &snippets)
@@ -201,7 +176,7 @@ void TestCategoryManagerDialog::openingState()
     fill({u"甲"_s, QString(), u"it's"_s}, {});
     QVERIFY(m_fixture->start());
 
-    QVERIFY(whileOpen([&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
         QCOMPARE(dialog->windowTitle(), u"分类管理"_s);
         QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
         // A nameless category is listed like any other.
@@ -251,7 +226,7 @@ void TestCategoryManagerDialog::addCategory()
     QVERIFY(m_fixture->start());
     const QStringList before{u"1|甲"_s, u"2|乙"_s};
 
-    QVERIFY(whileOpen([&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
         if (!refusal.isEmpty())
             QVERIFY(m_fixture->library().exec(refusal));
         box(dialog, u"编辑框1"_s)->setText(name);
@@ -285,7 +260,7 @@ void TestCategoryManagerDialog::pickCategory()
     fill({u"甲"_s, u"乙"_s, u"it's"_s}, {});
     QVERIFY(m_fixture->start());
 
-    QVERIFY(whileOpen([&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
         box(dialog, u"编辑框4"_s)->setText(u"新名"_s);
         doubleClickRow(dialog, 0);
         QTreeWidget *view = list(dialog);
@@ -357,7 +332,7 @@ void TestCategoryManagerDialog::renameCategory()
     if (answer != kNoAnswer)
         m_fixture->messages().answerNext(answer);
 
-    QVERIFY(whileOpen([&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
         if (pickRow != kNoRow)
             doubleClickRow(dialog, pickRow);
         box(dialog, u"编辑框4"_s)->setText(newName);
@@ -420,7 +395,7 @@ void TestCategoryManagerDialog::deleteCategory()
     if (answer != kNoAnswer)
         m_fixture->messages().answerNext(answer);
 
-    QVERIFY(whileOpen([&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
         // A picked category is not what the delete works on, and the delete leaves it alone.
         doubleClickRow(dialog, 1);
         const QStringList picked = renameBoxes(dialog);
@@ -461,7 +436,7 @@ void TestCategoryManagerDialog::failedDeleteLeavesBothTablesUntouched()
     for (const int answer : {5, 0, 5})
         m_fixture->messages().answerNext(answer);
 
-    QVERIFY(whileOpen([&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
         markRow(dialog, 0);
         press(dialog, u"按钮4"_s);
         QCOMPARE(m_fixture->messages().takeShown(), (Messages{deleteQuestion(u"甲"_s), error(u"删除失败！"_s)}));
@@ -503,7 +478,7 @@ void TestCategoryManagerDialog::onlyBackRebuildsTheTree()
     m_fixture->messages().answerNext(5);
 
     bool closed = false;
-    QVERIFY(whileOpen([&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
         box(dialog, u"编辑框1"_s)->setText(u"丙"_s);
         press(dialog, u"按钮1"_s);
         markRow(dialog, 0);

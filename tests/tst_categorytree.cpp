@@ -1,10 +1,10 @@
 #include "support/MainWindowFixture.h"
+#include "support/WindowSystemInput.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <qpa/qwindowsysteminterface.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -38,8 +38,6 @@ private:
     void openExpander(int item);
     // Files count snippets named 片段000001 ... under the category.
     void addSnippets(const QString &category, int count);
-    // Presses a button through the window system's input queue, the way a real click arrives.
-    void postClick(QWidget *button);
 
     std::unique_ptr<MainWindowFixture> m_fixture;
 };
@@ -90,17 +88,6 @@ void TestCategoryTree::openExpander(int item)
     const QModelIndex index = m_fixture->items().indexOfItem(item);
     m_fixture->tree()->collapse(index);
     m_fixture->tree()->expand(index);
-}
-
-void TestCategoryTree::postClick(QWidget *button)
-{
-    QWindow *window = button->window()->windowHandle();
-    const QPointF local = button->mapTo(button->window(), button->rect().center());
-    const QPointF global = button->mapToGlobal(button->rect().center());
-    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-        window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
-    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-        window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
 }
 
 void TestCategoryTree::loadCategoryTree_data()

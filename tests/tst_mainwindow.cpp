@@ -32,8 +32,6 @@ private slots:
     void exitLeavesNoSideFiles();
 
 private:
-    // Runs `whileOpen` on the next modal dialog, then closes it.
-    void onNextDialog(const std::function<void(QDialog *)> &whileOpen);
     QPushButton *button(const QString &name) const;
 
     std::unique_ptr<MainWindowFixture> m_fixture;
@@ -55,20 +53,6 @@ void TestMainWindow::cleanup()
 QPushButton *TestMainWindow::button(const QString &name) const
 {
     return m_fixture->control<QPushButton>(name);
-}
-
-void TestMainWindow::onNextDialog(const std::function<void(QDialog *)> &whileOpen)
-{
-    QTimer::singleShot(0, this, [this, whileOpen] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            onNextDialog(whileOpen);
-            return;
-        }
-        whileOpen(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
 }
 
 void TestMainWindow::failedStartEndsTheProgram_data()
@@ -156,13 +140,12 @@ void TestMainWindow::aboutDialogOpensAfreshEveryTime()
     for (int opening = 0; opening < 2; ++opening) {
         QString title, version;
         bool closedByEnter = false;
-        onNextDialog([&](QDialog *dialog) {
+        QVERIFY(m_fixture->whileDialogOpen(u"按钮6"_s, [&](QDialog *dialog) {
             title = dialog->windowTitle();
             version = dialog->findChild<QLabel *>(u"标签1"_s)->text();
             QTest::keyClick(dialog, Qt::Key_Return);
             closedByEnter = !dialog->isVisible();
-        });
-        button(u"按钮6"_s)->click();
+        }));
         QCOMPARE(title, u"关于我们"_s);
         QCOMPARE(version, u"软件版本：v1.0"_s);
         QVERIFY(closedByEnter);
@@ -174,11 +157,10 @@ void TestMainWindow::launcherIgnoresClicksWhileItsDialogIsOpen()
 {
     QVERIFY(m_fixture->start());
     int dialogsWhileOpen = 0;
-    onNextDialog([&](QDialog *) {
+    QVERIFY(m_fixture->whileDialogOpen(u"按钮6"_s, [&](QDialog *) {
         button(u"按钮6"_s)->click();
         dialogsWhileOpen = int(m_fixture->window().findChildren<QDialog *>().size());
-    });
-    button(u"按钮6"_s)->click();
+    }));
     QCOMPARE(dialogsWhileOpen, 1);
 }
 

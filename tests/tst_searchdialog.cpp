@@ -1,5 +1,6 @@
 #include "browser/OutputBox.h"
 #include "support/MainWindowFixture.h"
+#include "support/WindowSystemInput.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,7 +12,6 @@
 #include <QSet>
 #include <QTest>
 #include <QTimer>
-#include <qpa/qwindowsysteminterface.h>
 
 #include <functional>
 
@@ -60,8 +60,6 @@ private:
     void search(QDialog *dialog, const SearchInput &input);
     // The root's children as "name#id", sorted.
     QStringList hitsWithIds() const;
-    // Presses a button through the window system's input queue, the way a real click arrives.
-    void postClick(QWidget *button);
     // Types text as a user does: ASCII on the keys, everything else through the input method.
     static void type(QWidget *widget, const QString &text);
 
@@ -116,22 +114,7 @@ void TestSearchDialog::fillSmallLibrary()
 
 void TestSearchDialog::withDialog(const std::function<void(QDialog *)> &steps)
 {
-    bool ran = false;
-    std::function<void()> whenOpen;
-    whenOpen = [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            QTimer::singleShot(0, this, whenOpen);
-            return;
-        }
-        ran = true;
-        steps(dialog);
-        if (dialog->isVisible())
-            QTest::mouseClick(control<QPushButton>(dialog, u"按钮2"_s), Qt::LeftButton);
-    };
-    QTimer::singleShot(0, this, whenOpen);
-    QTest::mouseClick(m_fixture->control<QPushButton>(u"按钮2"_s), Qt::LeftButton);
-    QVERIFY(ran);
+    QVERIFY(m_fixture->whileDialogOpen(u"按钮2"_s, steps));
     QVERIFY(!QApplication::activeModalWidget());
 }
 
@@ -167,17 +150,6 @@ QStringList TestSearchDialog::hitsWithIds() const
         hits.append(items.ItemText(hit) + u'#' + QString::number(items.ItemValue(hit)));
     hits.sort();
     return hits;
-}
-
-void TestSearchDialog::postClick(QWidget *button)
-{
-    QWindow *window = button->window()->windowHandle();
-    const QPointF local = button->mapTo(button->window(), button->rect().center());
-    const QPointF global = button->mapToGlobal(button->rect().center());
-    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-        window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
-    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-        window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
 }
 
 void TestSearchDialog::type(QWidget *widget, const QString &text)

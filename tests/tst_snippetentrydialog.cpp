@@ -51,9 +51,6 @@ private slots:
     void onlyBackRebuildsTheTree();
 
 private:
-    // Opens the dialog with 按钮1 and drives it while it is modal; closes it afterwards unless
-    // drive did. False when the dialog never came up.
-    bool whileOpen(const std::function<void(QDialog *)> &drive);
     // Types the entry into the dialog's boxes and picks its category.
     static void fillIn(QDialog *dialog, const Entry &entry);
     // The six boxes and the category, in the order of Entry.
@@ -74,28 +71,6 @@ void TestSnippetEntryDialog::cleanup()
     m_fixture.reset();
     for (const QWidget *window : QApplication::topLevelWidgets())
         QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
-}
-
-bool TestSnippetEntryDialog::whileOpen(const std::function<void(QDialog *)> &drive)
-{
-    bool opened = false;
-    std::function<void()> attempt;
-    attempt = [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            QTimer::singleShot(0, this, attempt);
-            return;
-        }
-        opened = true;
-        // Input reaches the dialog the way it reaches it on screen only once it is active.
-        QTRY_COMPARE(QApplication::activeWindow(), dialog);
-        drive(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    };
-    QTimer::singleShot(0, this, attempt);
-    m_fixture->control<QPushButton>(u"按钮1"_s)->click();
-    return opened;
 }
 
 void TestSnippetEntryDialog::fillIn(QDialog *dialog, const Entry &entry)
@@ -144,7 +119,7 @@ void TestSnippetEntryDialog::openingState()
     QVERIFY(m_fixture->start());
 
     for (int opening = 0; opening < 2; ++opening) {
-        QVERIFY(whileOpen([&](QDialog *dialog) {
+        QVERIFY(m_fixture->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
             QCOMPARE(dialog->windowTitle(), u"新增代码"_s);
             QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
             auto *category = dialog->findChild<QComboBox *>(u"组合框1"_s);
@@ -198,7 +173,7 @@ void TestSnippetEntryDialog::validation()
         m_fixture->library().addSnippet(existingName, u"甲"_s);
     QVERIFY(m_fixture->start());
 
-    QVERIFY(whileOpen([&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
         dialog->findChild<QLineEdit *>(u"编辑框6"_s)->setText(name);
         pressAdd(dialog);
     }));
@@ -233,7 +208,7 @@ void TestSnippetEntryDialog::storedRowReadsBackExactly()
     m_fixture->library().addCategory(u"乙's"_s);
     QVERIFY(m_fixture->start());
 
-    QVERIFY(whileOpen([&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
         fillIn(dialog, entry);
         QCOMPARE(boxes(dialog).mid(0, 2), entry.columns().mid(0, 2));
         pressAdd(dialog);
@@ -255,7 +230,7 @@ void TestSnippetEntryDialog::severalSnippetsInOneVisit()
     m_fixture->library().addCategory(u"乙"_s);
     QVERIFY(m_fixture->start());
 
-    QVERIFY(whileOpen([&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
         fillIn(dialog, {u"一"_s, u"乙"_s, u"c1"_s, u"d1"_s, u"t1"_s, u"k1"_s, u"n1"_s});
         pressAdd(dialog);
         // The texts go, the category stays, and the focus has not moved.
@@ -305,7 +280,7 @@ void TestSnippetEntryDialog::failedSaveKeepsEveryBox()
     QVERIFY(m_fixture->start());
 
     const Entry entry{u"名"_s, u"甲"_s, u"代码\n"_s, u"声明"_s, u"类型"_s, u"常量"_s, u"坏"_s};
-    QVERIFY(this->whileOpen([&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
         for (const QString &sql : whileOpen)
             QVERIFY(m_fixture->library().exec(sql));
         fillIn(dialog, entry);
@@ -350,7 +325,7 @@ void TestSnippetEntryDialog::onlyBackRebuildsTheTree()
     QCOMPARE(m_fixture->childTexts(m_fixture->itemNamed(u"甲"_s)), QStringList{u"旧"_s});
 
     bool closed = false;
-    QVERIFY(whileOpen([&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
         m_fixture->library().addCategory(u"乙"_s);
         fillIn(dialog, {u"新"_s, u"甲"_s, {}, {}, {}, {}, {}});
         pressAdd(dialog);

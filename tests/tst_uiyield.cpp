@@ -1,11 +1,11 @@
 #include "app/UiYield.h"
+#include "support/WindowSystemInput.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <qpa/qwindowsysteminterface.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -36,11 +36,7 @@ void TestUiYield::heldClickRunsAsSoonAsTheLoopEnds()
     });
     QTimer::singleShot(0, &eventLoop, [&] {
         UiYield::Loop loop(yield);
-        const QPointF at(50, 15);
-        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-            button.windowHandle(), at, button.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
-        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-            button.windowHandle(), at, button.mapToGlobal(at), Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+        postClick(&button);
         QElapsedTimer rows;
         rows.start();
         while (rows.elapsed() < 200)

@@ -1,6 +1,10 @@
 #include "support/MainWindowFixture.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -82,4 +86,26 @@ void MainWindowFixture::doubleClick(int item)
 void MainWindowFixture::pressKey(Qt::Key key)
 {
     QTest::keyClick(tree(), key);
+}
+
+bool MainWindowFixture::whileDialogOpen(const QString &launcher, const std::function<void(QDialog *)> &drive)
+{
+    bool opened = false;
+    std::function<void()> attempt;
+    attempt = [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(0, m_window.get(), attempt);
+            return;
+        }
+        opened = true;
+        // Input reaches the dialog the way it reaches it on screen only once it is active.
+        QTRY_COMPARE(QApplication::activeWindow(), dialog);
+        drive(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    };
+    QTimer::singleShot(0, m_window.get(), attempt);
+    control<QPushButton>(launcher)->click();
+    return opened;
 }

@@ -7,10 +7,14 @@
 
 #include <QTreeView>
 
+#include <functional>
+
 #include <memory>
 
 // A main window started on a test library, with a scripted user at its message boxes, and ways to
 // reach its tree the way a user does.
+class QDialog;
+
 class MainWindowFixture
 {
 public:
@@ -38,6 +42,10 @@ public:
     QStringList childTexts(int item) const;
     // The first item with this text, or TreeItemModel::kNoItem.
     int itemNamed(const QString &text) const;
+
+    // Presses a launcher button and runs drive on its dialog once that is open and active, then
+    // closes the dialog unless drive did. False when no dialog came up.
+    bool whileDialogOpen(const QString &launcher, const std::function<void(QDialog *)> &drive);
 
     // Gestures on the tree's items.
     void click(int item);

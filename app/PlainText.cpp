@@ -1,0 +1,11 @@
+#include "app/PlainText.h"
+
+#include <QPlainTextEdit>
+#include <QTextDocument>
+
+QString exactPlainText(const QPlainTextEdit *box)
+{
+    QString text = box->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
