@@ -27,10 +27,9 @@ ensure_packages() {
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# build_dir build_type [extra cmake arguments...]
-build() {
+# configure build_dir build_type [extra cmake arguments...]
+configure() {
     local dir=$1 type=$2
     shift 2
     cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@"
-    cmake --build "$dir" --parallel "$(nproc)"
 }
