@@ -1,5 +1,6 @@
 #include "browser/SnippetTree.h"
 
+#include <QEvent>
 #include <QItemSelectionModel>
 #include <QScopedValueRollback>
 #include <QTreeView>
@@ -18,6 +19,8 @@ SnippetTree::SnippetTree(QTreeView *view)
 
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &SnippetTree::onCurrentChanged);
     connect(m_view, &QTreeView::expanded, this, &SnippetTree::onExpanded);
+    connect(m_view, &QTreeView::pressed, this, &SnippetTree::onPressed);
+    m_view->viewport()->installEventFilter(this);
     connect(&m_items, &QAbstractItemModel::rowsInserted, this, &SnippetTree::expandTopLevel);
 }
 
@@ -56,7 +59,23 @@ void SnippetTree::setCurrentItem(int item)
 
 void SnippetTree::onCurrentChanged()
 {
+    m_pressChangedCurrent = true;
     if (!m_programChange)
+        emit selectionEvent();
+}
+
+bool SnippetTree::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_pressChangedCurrent = false;
+    return QObject::eventFilter(watched, event);
+}
+
+void SnippetTree::onPressed()
+{
+    // The program makes the first category or hit current after every rebuild; a click on it is
+    // the user choosing it, and shows it like a click on any other item.
+    if (!m_pressChangedCurrent)
         emit selectionEvent();
 }
 

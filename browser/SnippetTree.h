@@ -26,17 +26,23 @@ public:
     void setCurrentItem(int item);
 
 signals:
-    // The user has made an item current.
+    // The user has made an item current, or clicked the item that already was.
     void selectionEvent();
     // The user asks for the current item's contents.
     void expandEvent();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void onCurrentChanged();
+    void onPressed();
     void onExpanded(const QModelIndex &index);
     void expandTopLevel(const QModelIndex &parent, int first, int last);
 
     QTreeView *m_view;
     TreeItemModel m_items;
     bool m_programChange = false;
+    // Whether the current press of the mouse changed the current item.
+    bool m_pressChangedCurrent = false;
 };

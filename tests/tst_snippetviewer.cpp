@@ -38,6 +38,7 @@ private slots:
     void events_data();
     void events();
     void caretReturnsToTheStart();
+    void clickOnTheCurrentItemShowsItAgain();
 
 private:
     void startWith(const QList<Row> &rows);
@@ -220,6 +221,17 @@ void TestSnippetViewer::caretReturnsToTheStart()
         QCOMPARE(output()->verticalScrollBar()->value(), 0);
         QCOMPARE(output()->toPlainText().size(), longCode.size());
     }
+}
+
+void TestSnippetViewer::clickOnTheCurrentItemShowsItAgain()
+{
+    startWith({{u"全"_s, u"code"_s, u"api"_s, {}, {}, {}}});
+    perform(u"select:全"_s);
+    perform(u"radio:2"_s);
+    QCOMPARE(output()->toPlainText(), u"api"_s);
+    perform(u"select:全"_s);
+    QCOMPARE(checkedRadio(), 1);
+    QCOMPARE(output()->toPlainText(), u"code"_s);
 }
 
 QTEST_MAIN(TestSnippetViewer)
