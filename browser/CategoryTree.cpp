@@ -55,7 +55,7 @@ void CategoryTree::ExpandCategory()
     }
 
     TreeItemModel::Batch batch(items);
-    UiYield::Loop loop(m_yield, [&batch] { batch.flush(); });
+    UiYield::Loop loop(m_yield, [&batch] { batch.flushGrown(); });
     m_records.Open(Statements::kSnippetTable, RecordSet::Kind::Table);
     m_records.Open(Statements::selectSnippetsOfCategory(), RecordSet::Kind::Statement,
                    {{Statements::kCategoryParam, key}});
@@ -63,11 +63,9 @@ void CategoryTree::ExpandCategory()
     while (!m_records.IsEof()) {
         const int id = m_records.ReadInt(Statements::kId);
         const QString name = m_records.ReadText(Statements::kSnippetName);
-        // The engine's comparison may be looser than the tree's (a file may declare NOCASE).
-        if (m_records.ReadText(Statements::kSnippetCategory) == key) {
-            for (const int target : std::as_const(targets))
-                items.SetItemValue(items.AddItem(target, name, TreeItemModel::kSnippetImage), id);
-        }
+        // The statement compares the category byte for byte, as the tree does.
+        for (const int target : std::as_const(targets))
+            items.SetItemValue(items.AddItem(target, name, TreeItemModel::kSnippetImage), id);
         m_records.MoveNext();
         loop.YieldToUi();
     }

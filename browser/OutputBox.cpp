@@ -11,10 +11,44 @@ OutputBox::OutputBox(QWidget *parent)
     setUndoRedoEnabled(false);
 }
 
-void OutputBox::setText(const QString &text)
+namespace {
+
+// About 6 ms of work for the document each, in characters.
+constexpr qsizetype kPartLength = 64 * 1024;
+
+// Where the part that begins at start ends: always after a line break (LF), so that a CR LF pair
+// stays together and still reads as one break, and no line is ever split. A line longer than a
+// part goes in whole: a line put in piece by piece is laid out again for every piece.
+qsizetype partEnd(const QString &text, qsizetype start)
+{
+    const qsizetype end = qMin(start + kPartLength, text.size());
+    if (end == text.size())
+        return end;
+    qsizetype lineEnd = text.lastIndexOf(u'\n', end - 1);
+    if (lineEnd < start)
+        lineEnd = text.indexOf(u'\n', end);
+    return lineEnd < 0 ? text.size() : lineEnd + 1;
+}
+
+} // namespace
+
+void OutputBox::setText(const QString &text, const std::function<void()> &betweenParts)
 {
     m_givenText = text;
-    setPlainText(text);
+    qsizetype end = betweenParts ? partEnd(text, 0) : text.size();
+    setPlainText(end == text.size() ? text : text.first(end));
+    if (end == text.size())
+        return;
+    QTextCursor cursor(document());
+    while (end < text.size()) {
+        betweenParts();
+        const qsizetype start = end;
+        end = partEnd(text, start);
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text.sliced(start, end - start));
+    }
+    // The box holds the given text, not an edit of the user's.
+    document()->setModified(false);
 }
 
 QString OutputBox::text() const

@@ -2,6 +2,8 @@
 
 #include <QPlainTextEdit>
 
+#include <functional>
+
 // The viewer's output box. A text box turns CR LF and lone CRs into its own line breaks, so the
 // text it was given is kept beside what it shows: until the user edits the box, its text is the
 // stored field exactly, byte for byte; after an edit it is what the box shows.
@@ -12,7 +14,9 @@ class OutputBox : public QPlainTextEdit
 public:
     explicit OutputBox(QWidget *parent = nullptr);
 
-    void setText(const QString &text);
+    // A long text goes into the box in parts, with betweenParts run between them, so that the
+    // window can repaint meanwhile: a text box takes hundreds of milliseconds over a 5 MB text.
+    void setText(const QString &text, const std::function<void()> &betweenParts = {});
     QString text() const;
     // Puts the caret at the very start and scrolls the top of the text into view.
     void moveCaretToStart();

@@ -66,7 +66,9 @@ void SnippetTree::onCurrentChanged()
 
 bool SnippetTree::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress)
+    // The type first: the viewport's last events come while the view around it is being destroyed,
+    // when the view can no longer be asked for anything.
+    if (event->type() == QEvent::MouseButtonPress && watched == m_view->viewport())
         m_pressChangedCurrent = false;
     return QObject::eventFilter(watched, event);
 }

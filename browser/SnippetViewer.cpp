@@ -58,15 +58,15 @@ SnippetViewer::SnippetViewer(SnippetTree &tree, RecordSet &records, UiYield &yie
 }
 
 template<typename OnRow>
-void SnippetViewer::forEachSnippetNamedLikeCurrentItem(OnRow onRow)
+void SnippetViewer::forEachSnippetNamedLikeCurrentItem(const QString &statement, OnRow onRow)
 {
     const QString key = m_tree.items().ItemText(m_tree.CurrentItem());
     UiYield::Loop loop(m_yield);
     m_records.Open(Statements::kSnippetTable, RecordSet::Kind::Table);
-    m_records.Open(Statements::selectSnippetsNamed(), RecordSet::Kind::Statement, {{Statements::kNameParam, key}});
+    m_records.Open(statement, RecordSet::Kind::Statement, {{Statements::kNameParam, key}});
     m_records.MoveFirst();
     while (!m_records.IsEof()) {
-        onRow();
+        onRow(loop);
         m_records.MoveNext();
         loop.YieldToUi();
     }
@@ -83,7 +83,7 @@ void SnippetViewer::ShowSelectedSnippet()
     for (const ModeControls &mode : m_modes)
         mode.indicator->setText(QString());
 
-    forEachSnippetNamedLikeCurrentItem([this] {
+    forEachSnippetNamedLikeCurrentItem(Statements::selectSnippetsNamed(), [this](UiYield::Loop &loop) {
         QString code;
         for (int i = 0; i < kModeCount; ++i) {
             const QString field = m_records.ReadText(modeSpecs()[size_t(i)].column);
@@ -95,7 +95,7 @@ void SnippetViewer::ShowSelectedSnippet()
             if (ViewMode(i) == ViewMode::Code)
                 code = field;
         }
-        m_output->setText(code);
+        m_output->setText(code, [&loop] { loop.YieldToUi(); });
     });
     m_output->moveCaretToStart();
 }
@@ -105,7 +105,11 @@ void SnippetViewer::ShowSnippetField(ViewMode mode)
     const ModeSpec &spec = modeSpecs()[size_t(mode)];
     m_copyButton->setText(spec.copyCaption);
     m_copyButton->setAccessibleName(spec.copyCaption);
-    forEachSnippetNamedLikeCurrentItem([this, &spec] { m_output->setText(m_records.ReadText(spec.column)); });
+    // Only the mode's own column: showing the notes of a snippet with megabytes of code reads no code.
+    forEachSnippetNamedLikeCurrentItem(
+        Statements::selectSnippetFieldNamed(spec.column), [this, &spec](UiYield::Loop &loop) {
+            m_output->setText(m_records.ReadText(spec.column), [&loop] { loop.YieldToUi(); });
+        });
     m_output->moveCaretToStart();
 }
 

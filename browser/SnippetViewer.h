@@ -40,9 +40,10 @@ public:
     void CopyOutput();
 
 private:
-    // Runs the query for the snippets bearing the current item's name; onRow is called per row.
+    // Runs statement for the snippets bearing the current item's name; onRow is called per row with
+    // the row loop, for yields of its own.
     template<typename OnRow>
-    void forEachSnippetNamedLikeCurrentItem(OnRow onRow);
+    void forEachSnippetNamedLikeCurrentItem(const QString &statement, OnRow onRow);
 
     SnippetTree &m_tree;
     RecordSet &m_records;

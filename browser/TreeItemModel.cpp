@@ -21,6 +21,11 @@ void TreeItemModel::Batch::flush()
     m_model.announcePending();
 }
 
+void TreeItemModel::Batch::flushGrown()
+{
+    m_model.announce(true);
+}
+
 TreeItemModel::TreeItemModel(QObject *parent)
     : QAbstractItemModel(parent)
     , m_images(TreeImages::icons())
@@ -203,16 +208,29 @@ const TreeItemModel::Level &TreeItemModel::levelOf(int item) const
 
 void TreeItemModel::announcePending()
 {
+    announce(false);
+}
+
+void TreeItemModel::announce(bool grownOnly)
+{
     // Parents are queued in the order their first pending child was added, which puts every
-    // parent before its own children: each insertion names a parent the views already know.
+    // parent before its own children: each insertion names a parent the views already know. A
+    // parent that waits keeps its place, and so do the parents beneath it, unknown to the views.
+    std::vector<int> waiting;
     for (const int parent : std::exchange(m_pendingParents, {})) {
         Level &level = levelOf(parent);
         const int first = level.announced;
         const int last = int(level.children.size()) - 1;
         if (last < first)
             continue;
+        const bool parentKnown = parent == kNoItem || indexOfItem(parent).isValid();
+        if (grownOnly && (!parentKnown || last - first + 1 < first)) {
+            waiting.push_back(parent);
+            continue;
+        }
         beginInsertRows(indexOfItem(parent), first, last);
         level.announced = last + 1;
         endInsertRows();
     }
+    m_pendingParents = std::move(waiting);
 }

@@ -33,6 +33,10 @@ public:
         Batch(const Batch &) = delete;
         Batch &operator=(const Batch &) = delete;
         void flush();
+        // Hands over the items of each parent only once they are at least as many as the views
+        // already show beneath it: a loop that adds 100,000 rows then has its view laid out again
+        // a few times, not at every repaint, and the first rows still show at once.
+        void flushGrown();
 
     private:
         TreeItemModel &m_model;
@@ -85,6 +89,9 @@ private:
         Level level;
     };
 
+    // All pending items, or only those of parents whose pending items have grown to the number
+    // already announced.
+    void announce(bool grownOnly);
     bool isItem(int item) const;
     Level &levelOf(int item);
     const Level &levelOf(int item) const;

@@ -2,10 +2,15 @@
 
 #include "db/Statements.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUrl>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -102,6 +107,8 @@ bool DbConnection::ConnectAccess(const QString &path, const QString &password)
         QSqlDatabase db = addConnection(m_connectionName, path);
         if (db.open() && isIntactLibrary(db) && makeDurable(db)) {
             m_open = true;
+            m_path = path;
+            m_fileId = fileIdOf(path);
             return true;
         }
         db.close();
@@ -122,6 +129,25 @@ void DbConnection::Close()
 bool DbConnection::isOpen() const
 {
     return m_open;
+}
+
+bool DbConnection::fileInPlace() const
+{
+    return m_open && fileIdOf(m_path) == m_fileId;
+}
+
+std::optional<DbConnection::FileId> DbConnection::fileIdOf(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return FileId{quint64(status.st_dev), quint64(status.st_ino)};
+#else
+    // Windows keeps an open file from being renamed or deleted: the name always stays with it.
+    Q_UNUSED(path);
+    return FileId{};
+#endif
 }
 
 QSqlDatabase DbConnection::database() const

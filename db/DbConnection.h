@@ -2,6 +2,8 @@
 
 #include <QSqlDatabase>
 #include <QString>
+
+#include <optional>
 #include <QStringList>
 
 // The program's one connection to its library file. It never creates a file:
@@ -25,6 +27,10 @@ public:
     void Close();
 
     bool isOpen() const;
+    // True while the path the library was opened from still names that same file. A library
+    // replaced or deleted under the running program is no longer the user's library: the old
+    // file is gone for everyone else, so reads from it would show data that exists nowhere.
+    bool fileInPlace() const;
     // The Qt connection the record set and transactions run on; invalid while closed.
     QSqlDatabase database() const;
     // The names of a table's columns as the file spells them; empty when the table does
@@ -36,6 +42,17 @@ public:
     static QSqlDatabase addConnection(const QString &connectionName, const QString &path);
 
 private:
+    // What identifies the opened file on this system (device and inode), to tell when another
+    // file has taken its name.
+    struct FileId {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const FileId &) const = default;
+    };
+    static std::optional<FileId> fileIdOf(const QString &path);
+
     QString m_connectionName;
+    QString m_path;
+    std::optional<FileId> m_fileId;
     bool m_open = false;
 };

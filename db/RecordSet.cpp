@@ -11,13 +11,36 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// What SQLite can give back exactly. Half a surrogate pair is no character, and SQLite would fuse
+// it with the character after it; U+FFFE and U+FFFF are no characters either, and SQLite reads
+// them back as U+FFFD, so that a name bearing one would never be found again. Each of them goes in
+// as U+FFFD, and the characters around it stay as they are. The driver hands texts over as UTF-16,
+// and SQLite drops a leading U+FEFF as a byte-order mark: such a text goes in behind a mark of its
+// own, which SQLite takes away instead.
+QString storableText(const QString &text)
+{
+    QString stored = text;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text.at(i);
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (unit.isSurrogate() || unit == QChar::ByteOrderSwapped || unit.unicode() == 0xFFFF)
+            stored[i] = QChar::ReplacementCharacter;
+    }
+    if (stored.startsWith(QChar::ByteOrderMark))
+        stored.prepend(QChar::ByteOrderMark);
+    return stored;
+}
+
 // Qt binds a null QString as SQL NULL, and NULL equals nothing, not even another empty text.
 // A text without a value is the empty text, so it is stored and compared as one.
 void bindAll(QSqlQuery &query, const Bindings &values)
 {
     for (const auto &[placeholder, value] : values) {
-        const bool nullText = value.typeId() == QMetaType::QString && value.toString().isNull();
-        query.bindValue(placeholder, nullText ? QVariant(u""_s) : value);
+        if (value.typeId() == QMetaType::QString)
+            query.bindValue(placeholder, storableText(value.toString().isNull() ? u""_s : value.toString()));
+        else
+            query.bindValue(placeholder, value);
     }
 }
 
@@ -46,7 +69,7 @@ QSqlDatabase RecordSet::database() const
 bool RecordSet::Open(const QString &source, Kind kind, const Bindings &values)
 {
     Close();
-    if (!m_connection || !m_connection->isOpen())
+    if (!m_connection || !m_connection->fileInPlace())
         return false;
     return kind == Kind::Table ? openTable(source) : openStatement(source, values);
 }
@@ -60,6 +83,7 @@ void RecordSet::Close()
     m_query.reset();
     m_columns.clear();
     m_columnIndex.clear();
+    m_onQueryRow = false;
     m_row.reset();
     m_readAhead.clear();
     m_rowsPassed = 0;
@@ -114,18 +138,24 @@ void RecordSet::startRows()
     m_columnIndex.clear();
     m_readAhead.clear();
     m_rowsPassed = 0;
-    m_row = fetchRow();
+    m_row.reset();
+    m_onQueryRow = nextQueryRow();
 }
 
-std::optional<QVariantList> RecordSet::fetchRow()
+bool RecordSet::nextQueryRow()
 {
     if (!m_query || !m_query->isActive())
-        return std::nullopt;
+        return false;
     if (!m_query->next()) {
         // Past the last row: let go of the statement's read lock now, not at the next Open.
         m_query->finish();
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+QVariantList RecordSet::copyQueryRow() const
+{
     QVariantList row;
     row.reserve(m_columns.size());
     // The values share the driver's text buffers; a large text is not copied again.
@@ -143,6 +173,7 @@ void RecordSet::MoveFirst()
     }
     if (!m_query || m_rowsPassed == 0)
         return;
+    m_onQueryRow = false;
     m_row.reset();
     m_readAhead.clear();
     if (m_query->exec())
@@ -151,31 +182,42 @@ void RecordSet::MoveFirst()
 
 void RecordSet::MoveNext()
 {
-    if (!m_row)
+    if (IsEof())
         return;
     ++m_rowsPassed;
-    m_row = m_readAhead.isEmpty() ? fetchRow() : std::optional<QVariantList>(m_readAhead.takeFirst());
+    if (m_onQueryRow)
+        m_onQueryRow = nextQueryRow();
+    else if (m_readAhead.isEmpty())
+        m_row.reset();
+    else
+        m_row = m_readAhead.takeFirst();
 }
 
 bool RecordSet::IsEof() const
 {
-    return !m_row.has_value();
+    return !m_onQueryRow && !m_row;
 }
 
 int RecordSet::RecordCount()
 {
     if (m_tableRowsPending)
         MoveFirst();
-    while (std::optional<QVariantList> row = fetchRow())
-        m_readAhead << std::move(*row);
+    if (m_onQueryRow) {
+        // Reading ahead moves the query on, so the current row is copied aside first.
+        m_row = copyQueryRow();
+        m_onQueryRow = false;
+        while (nextQueryRow())
+            m_readAhead << copyQueryRow();
+    }
     return m_rowsPassed + (m_row ? 1 : 0) + int(m_readAhead.size());
 }
 
 int RecordSet::columnIndex(const QString &column) const
 {
-    const auto known = m_columnIndex.constFind(column);
-    if (known != m_columnIndex.cend())
-        return *known;
+    for (const auto &[name, index] : std::as_const(m_columnIndex)) {
+        if (name == column)
+            return index;
+    }
     // SQLite matches names without regard to ASCII letter case; a file made by another tool
     // may spell "ID" as "id".
     int index = -1;
@@ -185,16 +227,18 @@ int RecordSet::columnIndex(const QString &column) const
             break;
         }
     }
-    m_columnIndex.insert(column, index);
+    m_columnIndex.append({column, index});
     return index;
 }
 
 QVariant RecordSet::currentValue(const QString &column) const
 {
-    if (!m_row)
+    if (IsEof())
         return {};
     const int index = columnIndex(column);
-    return index < 0 ? QVariant() : m_row->at(index);
+    if (index < 0)
+        return {};
+    return m_onQueryRow ? m_query->value(index) : m_row->at(index);
 }
 
 QString RecordSet::ReadText(const QString &column) const
@@ -204,7 +248,10 @@ QString RecordSet::ReadText(const QString &column) const
 
 int RecordSet::ReadInt(const QString &column) const
 {
-    return currentValue(column).toInt();
+    // SQLite hands out every integer as a 64-bit one; taking it as such skips QVariant's general
+    // conversion, which costs more than the rest of the read. The 32 bits kept are the same.
+    const QVariant value = currentValue(column);
+    return value.typeId() == QMetaType::LongLong ? int(value.toLongLong()) : value.toInt();
 }
 
 void RecordSet::AddNew()

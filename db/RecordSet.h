@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -75,7 +74,9 @@ private:
     bool openStatement(const QString &statement, const Bindings &values);
     bool runTableStatement();
     void startRows();
-    std::optional<QVariantList> fetchRow();
+    // Moves the query to its next row; false past its last one.
+    bool nextQueryRow();
+    QVariantList copyQueryRow() const;
     int columnIndex(const QString &column) const;
     QVariant currentValue(const QString &column) const;
 
@@ -90,9 +91,13 @@ private:
     // holds no lock) to run again for MoveFirst.
     std::unique_ptr<QSqlQuery> m_query;
     QStringList m_columns;
-    // Column lookups by name, found once per statement.
-    mutable QHash<QString, int> m_columnIndex;
-    // The current row; empty past the end or without rows.
+    // Column lookups by name, found once per statement. A handler reads a few columns, so a short
+    // list searched in order is quicker than hashing each name on every row.
+    mutable QList<std::pair<QString, int>> m_columnIndex;
+    // The current row is the query's own, read where it stands: rows are not copied one by one.
+    bool m_onQueryRow = false;
+    // Otherwise the current row is one that RecordCount copied aside, or there is none (past the
+    // end or without rows).
     std::optional<QVariantList> m_row;
     // Rows read ahead by RecordCount, served before the query's own.
     QList<QVariantList> m_readAhead;

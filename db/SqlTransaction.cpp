@@ -1,8 +1,12 @@
 #include "db/SqlTransaction.h"
 
+#include "db/Statements.h"
+
+#include <QSqlQuery>
+
 SqlTransaction::SqlTransaction(QSqlDatabase db)
     : m_db(std::move(db))
-    , m_active(m_db.transaction())
+    , m_active(QSqlQuery(m_db).exec(Statements::kBeginWriteTransaction))
 {
 }
 

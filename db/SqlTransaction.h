@@ -3,7 +3,9 @@
 #include <QSqlDatabase>
 
 // Work that must happen together: rolls back in its destructor unless committed.
-// Start it before creating the queries that run inside it.
+// Start it before creating the queries that run inside it. It takes the write lock at its start:
+// SQLite refuses at once, without waiting out the busy timeout, to turn a transaction that has
+// read into one that writes while another process holds the write lock.
 class SqlTransaction
 {
 public:

@@ -34,9 +34,17 @@ QString selectSnippetsNamed()
     return u"SELECT * FROM 源码数据库 WHERE 源码名称 = :name"_s;
 }
 
+QString selectSnippetFieldNamed(const QString &column)
+{
+    return u"SELECT "_s + quoted(column) + u" FROM 源码数据库 WHERE 源码名称 = :name"_s;
+}
+
+// Only the columns the expansion reads, so the index on (源码分类, 源码名称) answers it alone, in
+// the order asked for, without reading the snippets' rows. The category must equal the key byte for
+// byte, whatever collation a file declares for the column.
 QString selectSnippetsOfCategory()
 {
-    return u"SELECT * FROM 源码数据库 WHERE 源码分类 = :category ORDER BY 源码名称 ASC"_s;
+    return u"SELECT ID, 源码名称 FROM 源码数据库 WHERE 源码分类 = :category COLLATE BINARY ORDER BY 源码名称 ASC"_s;
 }
 
 QString searchSnippets(bool byName, bool byNotes, bool descending)
@@ -46,7 +54,8 @@ QString searchSnippets(bool byName, bool byNotes, bool descending)
         clauses << u"源码名称 LIKE :name_pattern"_s;
     if (byNotes)
         clauses << u"源码备注 LIKE :notes_pattern"_s;
-    QString statement = u"SELECT * FROM 源码数据库"_s;
+    // Only the columns the hits need: a name search then reads the index on 源码名称 alone.
+    QString statement = u"SELECT ID, 源码名称 FROM 源码数据库"_s;
     if (!clauses.isEmpty())
         statement += u" WHERE "_s + clauses.join(u" AND "_s);
     return statement + (descending ? u" ORDER BY 源码名称 DESC"_s : u" ORDER BY 源码名称 ASC"_s);
@@ -99,6 +108,8 @@ QString valueParam(qsizetype index)
 const QString kUseRollbackJournal = u"PRAGMA journal_mode=DELETE"_s;
 const QString kSynchronousFull = u"PRAGMA synchronous=FULL"_s;
 const QString kQuickCheck = u"PRAGMA quick_check"_s;
+
+const QString kBeginWriteTransaction = u"BEGIN IMMEDIATE"_s;
 
 QString tableInfo(const QString &table)
 {

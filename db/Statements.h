@@ -38,7 +38,9 @@ extern const QString kSelectCategories;
 extern const QString kSelectCategoryList;
 // The snippets bearing a name (:name); no order.
 QString selectSnippetsNamed();
-// The snippets filed under a category (:category), by name ascending.
+// One column of the snippets bearing a name (:name); no order.
+QString selectSnippetFieldNamed(const QString &column);
+// The snippets filed under exactly the category :category (byte for byte), by name ascending.
 QString selectSnippetsOfCategory();
 // The search: a name clause (:name_pattern) and/or a notes clause (:notes_pattern), joined
 // with AND, name clause first; by name ascending or descending. Without either clause it
@@ -68,6 +70,9 @@ extern const QString kQuickCheck;
 // The columns of a table, one row per column with its name in the field "name";
 // no rows when the table does not exist.
 QString tableInfo(const QString &table);
+
+// Starts a transaction that holds the write lock from its first statement on.
+extern const QString kBeginWriteTransaction;
 
 // The two empty tables of a new library file and their indexes, in the order to run them.
 QStringList createLibrary();

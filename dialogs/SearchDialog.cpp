@@ -69,7 +69,7 @@ void SearchDialog::RunSearch()
     TreeItemModel &items = m_tree.items();
     {
         TreeItemModel::Batch batch(items);
-        UiYield::Loop loop(m_yield, [&batch] { batch.flush(); });
+        UiYield::Loop loop(m_yield, [&batch] { batch.flushGrown(); });
 
         m_records.Open(Statements::kSnippetTable, RecordSet::Kind::Table);
         m_records.Open(statement, RecordSet::Kind::Statement, patterns);

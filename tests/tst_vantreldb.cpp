@@ -3,6 +3,7 @@
 #include "db/DbConnection.h"
 #include "db/RecordSet.h"
 #include "db/Statements.h"
+#include "tools/SyntheticLibrary.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,7 @@ private slots:
     void sampleIsAFullStarterLibrary();
     void refusesWhateverExists_data();
     void refusesWhateverExists();
+    void syntheticLibraryIsReproducible();
     void badArgumentsShowUsage_data();
     void badArgumentsShowUsage();
 };
@@ -163,6 +165,46 @@ void TestVantrelDb::refusesWhateverExists()
     QCOMPARE(QFileInfo(path).isSymLink(), existing == u"link"_s);
 }
 
+void TestVantrelDb::syntheticLibraryIsReproducible()
+{
+    QTemporaryDir folder;
+    const auto make = [&folder](const QString &file, const QString &seed) {
+        const QString path = folder.filePath(file);
+        const ToolRun run = runTool({u"create"_s, path, u"--synthetic"_s, u"3000"_s, u"--categories"_s, u"40"_s,
+                                     u"--seed"_s, seed});
+        return run.exitCode == 0 ? path : QString();
+    };
+    const QString first = make(u"a.Mdb"_s, u"7"_s);
+    const QString again = make(u"b.Mdb"_s, u"7"_s);
+    const QString other = make(u"c.Mdb"_s, u"8"_s);
+    QVERIFY(!first.isEmpty() && !again.isEmpty() && !other.isEmpty());
+    const auto bytes = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QCOMPARE(bytes(first), bytes(again));
+    QVERIFY(bytes(first) != bytes(other));
+
+    DbConnection connection;
+    QVERIFY(connection.ConnectAccess(first, QString()));
+    QSqlQuery query(connection.database());
+    const auto count = [&query](const QString &sql, const QString &pattern = {}) {
+        query.prepare(sql);
+        if (!pattern.isNull())
+            query.bindValue(u":p"_s, pattern);
+        return query.exec() && query.next() ? query.value(0).toInt() : -1;
+    };
+    QCOMPARE(count(u"SELECT count(*) FROM 分类名称"_s), 40);
+    QCOMPARE(count(u"SELECT count(*) FROM 源码数据库"_s), 3000);
+    QCOMPARE(count(u"SELECT count(DISTINCT 源码分类) FROM 源码数据库"_s), 40);
+    // About one in a hundred names and notes carry the keyword the benchmark searches for.
+    const QString keyword = u'%' + SyntheticLibrary::keyword() + u'%';
+    for (const QString &column : {S::kSnippetName, S::kNotes}) {
+        const int hits = count(u"SELECT count(*) FROM 源码数据库 WHERE %1 LIKE :p"_s.arg(column), keyword);
+        QVERIFY2(hits >= 10 && hits <= 60, qPrintable(u"%1: %2"_s.arg(column).arg(hits)));
+    }
+}
+
 void TestVantrelDb::badArgumentsShowUsage_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -171,6 +213,9 @@ void TestVantrelDb::badArgumentsShowUsage_data()
     QTest::newRow("two paths") << QStringList{u"create"_s, u"a.Mdb"_s, u"b.Mdb"_s};
     QTest::newRow("unknown command") << QStringList{u"make"_s, u"a.Mdb"_s};
     QTest::newRow("unknown option") << QStringList{u"create"_s, u"a.Mdb"_s, u"--samples"_s};
+    QTest::newRow("seed without synthetic") << QStringList{u"create"_s, u"a.Mdb"_s, u"--seed"_s, u"3"_s};
+    QTest::newRow("synthetic and sample") << QStringList{u"create"_s, u"a.Mdb"_s, u"--synthetic"_s, u"5"_s, u"--sample"_s};
+    QTest::newRow("synthetic without a count") << QStringList{u"create"_s, u"a.Mdb"_s, u"--synthetic"_s, u"many"_s};
 }
 
 void TestVantrelDb::badArgumentsShowUsage()

@@ -6,6 +6,7 @@
 #include "db/SqlTransaction.h"
 #include "db/Statements.h"
 #include "tools/SampleLibrary.h"
+#include "tools/SyntheticLibrary.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -26,6 +27,7 @@ struct CreateRequest
 {
     QString path;
     bool sample = false;
+    std::optional<SyntheticLibrary::Options> synthetic;
 };
 
 QTextStream &err()
@@ -39,7 +41,12 @@ std::optional<CreateRequest> parseArguments(QCommandLineParser &parser, const QS
 {
     const QCommandLineOption sample(u"sample"_s,
                                     u"Fill the new library with a starter set of categories and snippets."_s);
-    parser.addOption(sample);
+    const QCommandLineOption synthetic(
+        u"synthetic"_s, u"Fill the new library with N generated snippets, the same ones for the same seed."_s, u"N"_s);
+    const QCommandLineOption categories(u"categories"_s, u"With --synthetic: how many categories (1000)."_s,
+                                        u"C"_s, u"1000"_s);
+    const QCommandLineOption seed(u"seed"_s, u"With --synthetic: the seed (1)."_s, u"S"_s, u"1"_s);
+    parser.addOptions({sample, synthetic, categories, seed});
     parser.addHelpOption();
     parser.addPositionalArgument(u"create"_s, u"Make a new library file with the two empty tables."_s);
     parser.addPositionalArgument(u"PATH"_s, u"Where the new file goes; nothing may exist there yet."_s);
@@ -52,7 +59,26 @@ std::optional<CreateRequest> parseArguments(QCommandLineParser &parser, const QS
         *problem = u"expected: create PATH"_s;
         return std::nullopt;
     }
-    return CreateRequest{positional.at(1), parser.isSet(sample)};
+    CreateRequest request{positional.at(1), parser.isSet(sample), std::nullopt};
+    if (parser.isSet(synthetic)) {
+        SyntheticLibrary::Options options;
+        bool snippetsRead = false;
+        bool categoriesRead = false;
+        bool seedRead = false;
+        options.snippets = parser.value(synthetic).toInt(&snippetsRead);
+        options.categories = parser.value(categories).toInt(&categoriesRead);
+        options.seed = parser.value(seed).toUInt(&seedRead);
+        if (!snippetsRead || !categoriesRead || !seedRead || options.snippets < 0 || options.categories < 1
+            || request.sample) {
+            *problem = u"--synthetic takes N >= 0, --categories C >= 1 and --seed S >= 0, and not --sample"_s;
+            return std::nullopt;
+        }
+        request.synthetic = options;
+    } else if (parser.isSet(categories) || parser.isSet(seed)) {
+        *problem = u"--categories and --seed go with --synthetic"_s;
+        return std::nullopt;
+    }
+    return request;
 }
 
 bool addCategory(RecordSet &records, const QString &name)
@@ -110,6 +136,18 @@ int create(const CreateRequest &request)
         QFile::remove(request.path);
         err() << "vantrel-db: could not fill " << request.path << " with the sample library" << Qt::endl;
         return Failure;
+    }
+    if (request.synthetic) {
+        if (!SyntheticLibrary(*request.synthetic).fill(request.path, &problem)) {
+            QFile::remove(request.path);
+            err() << "vantrel-db: could not fill " << request.path << " with synthetic snippets: " << problem
+                  << Qt::endl;
+            return Failure;
+        }
+        QTextStream(stdout) << "Created " << request.path << " with " << request.synthetic->snippets
+                            << " synthetic snippets in " << request.synthetic->categories << " categories"
+                            << Qt::endl;
+        return Success;
     }
     QTextStream(stdout) << "Created " << request.path
                         << (request.sample ? u" with the sample library"_s : u" with empty tables"_s) << Qt::endl;

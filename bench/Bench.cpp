@@ -1,0 +1,500 @@
+#include "bench/Bench.h"
+
+#include "app/MainWindow.h"
+#include "bench/SqliteFloor.h"
+#include "browser/OutputBox.h"
+#include "browser/TreeItemModel.h"
+#include "tools/SyntheticLibrary.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kMainLibrary = u"main"_s;
+const QString kOneCategoryLibrary = u"one-category"_s;
+const QString kManyCategoriesLibrary = u"many-categories"_s;
+// In the order they are reported.
+const QStringList kCases{u"startup"_s,          u"expand_10k"_s,        u"expand_100k"_s,
+                         u"search_name_1pct"_s, u"search_notes_1pct"_s, u"search_both"_s,
+                         u"search_all_hits"_s,  u"show_5mb"_s,          u"category_list_10k"_s};
+
+QTextStream &progress()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+double msSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Lets the views lay out and paint what the last action changed.
+void settle()
+{
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
+}
+
+// What the process holds now, for the progress lines.
+double currentRssMb()
+{
+    QFile statm(u"/proc/self/statm"_s);
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> pages = statm.readAll().split(' ');
+    return pages.size() > 1 ? double(pages.at(1).toLongLong()) * double(getpagesize()) / (1024.0 * 1024.0) : 0;
+}
+
+double peakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    // Linux counts in kilobytes.
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void reportMemory()
+{
+    progress() << "vantrel-bench:   memory now " << currentRssMb() << " MB, peak " << peakRssMb() << " MB" << Qt::endl;
+}
+
+void setChecked(QCheckBox *box, bool checked)
+{
+    if (box->isChecked() != checked)
+        box->click();
+}
+
+} // namespace
+
+Bench::Scale Bench::full()
+{
+    return {100000, 1000, 10000, 5 * 1024 * 1024, 10000, 10000, 1, 7};
+}
+
+Bench::Scale Bench::smoke()
+{
+    // The huge code still spans several parts of the output box.
+    return {400, 20, 100, 256 * 1024, 200, 200, 0, 1};
+}
+
+Bench::Bench(const Scale &scale)
+    : m_scale(scale)
+    , m_messages([this](const QString &text, int, const QString &) {
+        // No case asks the user anything.
+        fail(u"the program showed a message: "_s + text);
+        return MessageRoutine::kOkResult;
+    })
+{
+}
+
+Bench::~Bench() = default;
+
+int Bench::run(const QStringList &only, bool verbose)
+{
+    for (const QString &name : only) {
+        if (!kCases.contains(name)) {
+            progress() << "vantrel-bench: no case is named " << name << "; the cases: " << kCases.join(u", "_s)
+                       << Qt::endl;
+            return 2;
+        }
+    }
+    m_only = only;
+    m_verbose = verbose;
+    if (!m_folder.isValid()) {
+        progress() << "vantrel-bench: no temporary folder for the libraries" << Qt::endl;
+        return 1;
+    }
+    if (wanted(u"startup"_s) && makeLibrary(kMainLibrary))
+        startupCase();
+    if ((wanted(u"expand_10k"_s) || wanted(u"search_name_1pct"_s) || wanted(u"search_notes_1pct"_s) ||
+         wanted(u"search_both"_s) || wanted(u"search_all_hits"_s) || wanted(u"show_5mb"_s)) &&
+        openWindow(kMainLibrary)) {
+        if (wanted(u"expand_10k"_s))
+            expandCase(u"expand_10k"_s);
+        searchCases();
+        if (wanted(u"show_5mb"_s))
+            showHugeSnippetCase();
+    }
+    closeWindow();
+    if (wanted(u"expand_100k"_s) && openWindow(kOneCategoryLibrary))
+        expandCase(u"expand_100k"_s);
+    closeWindow();
+    if (wanted(u"category_list_10k"_s) && openWindow(kManyCategoriesLibrary))
+        categoryListCase();
+    closeWindow();
+
+    QTextStream out(stdout);
+    for (const QString &name : kCases) {
+        for (const CaseTimings &timings : std::as_const(m_cases)) {
+            if (timings.name() == name)
+                out << timings.line() << Qt::endl;
+        }
+    }
+    double longestStall = 0;
+    for (const auto &[name, stall] : std::as_const(m_stalls))
+        longestStall = qMax(longestStall, stall);
+    out << u"bench: peak_rss_mb=%1"_s.arg(peakRssMb(), 0, 'f', 1) << Qt::endl;
+    out << u"bench: max_stall_ms=%1"_s.arg(longestStall, 0, 'f', 1) << Qt::endl;
+    if (m_verbose) {
+        for (const auto &[name, stall] : std::as_const(m_stalls))
+            progress() << "vantrel-bench: " << name << " longest stall " << stall << " ms" << Qt::endl;
+    }
+    for (const QString &failure : std::as_const(m_failures))
+        progress() << "vantrel-bench: FAILED: " << failure << Qt::endl;
+    return m_failures.isEmpty() ? 0 : 1;
+}
+
+bool Bench::wanted(const QString &name) const
+{
+    return m_only.isEmpty() || m_only.contains(name);
+}
+
+bool Bench::makeLibrary(const QString &name)
+{
+    const QString path = QDir(libraryFolder(name)).filePath(u"db.Mdb"_s);
+    if (QFileInfo::exists(path))
+        return true;
+    SyntheticLibrary::Options options;
+    if (name == kMainLibrary)
+        options = {m_scale.snippets, m_scale.categories, 1, m_scale.bigCategorySnippets, m_scale.hugeCodeBytes};
+    else if (name == kOneCategoryLibrary)
+        options = {m_scale.snippets, m_scale.categories, 2, m_scale.snippets, 0};
+    else
+        options = {m_scale.manyCategoriesSnippets, m_scale.manyCategories, 3, -1, 0};
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    if (!QDir(m_folder.path()).mkpath(name) || !SyntheticLibrary(options).create(path, &error)) {
+        fail(u"cannot make the %1 library: %2"_s.arg(name, error));
+        return false;
+    }
+    progress() << "vantrel-bench: made the " << name << " library (" << QFileInfo(path).size() / (1024 * 1024)
+               << " MB) in " << qRound(msSince(timer)) << " ms" << Qt::endl;
+    if (m_verbose)
+        reportMemory();
+    return true;
+}
+
+QString Bench::libraryFolder(const QString &name) const
+{
+    return QDir(m_folder.path()).filePath(name);
+}
+
+void Bench::startupCase()
+{
+    const QString folder = libraryFolder(kMainLibrary);
+    // The window is not on screen yet while it starts, so no stall is watched here.
+    measure(
+        u"startup"_s,
+        [&](double *ms) {
+            auto window = std::make_unique<MainWindow>(folder, m_messages);
+            QElapsedTimer timer;
+            timer.start();
+            const bool started = window->OnMainWindowCreated();
+            *ms = msSince(timer);
+            const auto *model = qobject_cast<TreeItemModel *>(window->findChild<QTreeView *>(u"树型框1"_s)->model());
+            return started ? int(model->childItems(0).size()) : -1;
+        },
+        [&](double *ms) {
+            QElapsedTimer timer;
+            timer.start();
+            const int named = SqliteFloor::startup(QDir(folder).filePath(u"db.Mdb"_s));
+            *ms = msSince(timer);
+            return named;
+        });
+}
+
+void Bench::expandCase(const QString &name)
+{
+    const QString category = SyntheticLibrary::categoryName(0);
+    measure(
+        name,
+        [&](double *ms) {
+            reloadCategoryTree();
+            const int item = categoryItem(category);
+            const QModelIndex index = items().indexOfItem(item);
+            *ms = timedInWindow([&] { tree()->expand(index); });
+            return int(items().childItems(item).size());
+        },
+        [&](double *ms) {
+            QElapsedTimer timer;
+            timer.start();
+            const int rows = m_floor->snippetsOfCategory(category);
+            *ms = msSince(timer);
+            return rows;
+        });
+}
+
+void Bench::searchCases()
+{
+    struct Search {
+        QString name;
+        // A null keyword leaves its check box unchecked.
+        QString nameKeyword;
+        QString notesKeyword;
+    };
+    const QList<Search> searches{
+        {u"search_name_1pct"_s, SyntheticLibrary::keyword(), {}},
+        {u"search_notes_1pct"_s, {}, SyntheticLibrary::keyword()},
+        {u"search_both"_s, SyntheticLibrary::keyword(), SyntheticLibrary::keyword()},
+        {u"search_all_hits"_s, SyntheticLibrary::nameWord(), {}},
+    };
+    if (std::none_of(searches.cbegin(), searches.cend(), [this](const Search &search) { return wanted(search.name); }))
+        return;
+    withDialog(u"按钮2"_s, [&](QDialog *dialog) {
+        for (const Search &search : searches) {
+            if (!wanted(search.name))
+                continue;
+            setChecked(dialog->findChild<QCheckBox *>(u"选择框1"_s), !search.nameKeyword.isNull());
+            setChecked(dialog->findChild<QCheckBox *>(u"选择框2"_s), !search.notesKeyword.isNull());
+            if (!search.nameKeyword.isNull())
+                dialog->findChild<QLineEdit *>(u"编辑框1"_s)->setText(search.nameKeyword);
+            if (!search.notesKeyword.isNull())
+                dialog->findChild<QLineEdit *>(u"编辑框2"_s)->setText(search.notesKeyword);
+            QPushButton *run = dialog->findChild<QPushButton *>(u"按钮1"_s);
+            measure(
+                search.name,
+                [&](double *ms) {
+                    *ms = timedInWindow([&] { run->click(); });
+                    return int(items().childItems(0).size());
+                },
+                [&](double *ms) {
+                    QElapsedTimer timer;
+                    timer.start();
+                    const int hits = m_floor->search(search.nameKeyword, search.notesKeyword);
+                    *ms = msSince(timer);
+                    return hits;
+                });
+        }
+    });
+}
+
+void Bench::showHugeSnippetCase()
+{
+    reloadCategoryTree();
+    const int category = categoryItem(SyntheticLibrary::categoryName(0));
+    tree()->expand(items().indexOfItem(category));
+    settle();
+    int huge = TreeItemModel::kNoItem;
+    int other = TreeItemModel::kNoItem;
+    for (const int item : items().childItems(category))
+        (items().ItemText(item) == SyntheticLibrary::hugeSnippetName() ? huge : other) = item;
+    if (huge == TreeItemModel::kNoItem || other == TreeItemModel::kNoItem) {
+        fail(u"show_5mb: the huge snippet is not in the tree"_s);
+        return;
+    }
+    auto *output = m_window->findChild<OutputBox *>(u"编辑框1"_s);
+    tree()->setCurrentIndex(items().indexOfItem(other));
+    settle();
+
+    // The floor's box is of the same kind, size, font and line mode as the program's, and holds
+    // no undo history either.
+    QPlainTextEdit bare;
+    bare.resize(output->size());
+    bare.setFont(output->font());
+    bare.setLineWrapMode(output->lineWrapMode());
+    bare.setUndoRedoEnabled(false);
+    bare.show();
+    if (!QTest::qWaitForWindowExposed(&bare))
+        fail(u"show_5mb: the floor's box was never shown"_s);
+
+    // Each box lets go of the huge text before the other one takes it, so that the bench holds it
+    // once, as the program does. Both boxes must end up showing the same lines.
+    size_t shownLines = 0;
+    measure(
+        u"show_5mb"_s,
+        [&](double *ms) {
+            *ms = timedInWindow([&] { tree()->setCurrentIndex(items().indexOfItem(huge)); });
+            const int shown = int(output->text().size());
+            shownLines = qHash(output->toPlainText());
+            tree()->setCurrentIndex(items().indexOfItem(other));
+            settle();
+            return shown;
+        },
+        [&](double *ms) {
+            QElapsedTimer timer;
+            timer.start();
+            const QString code = QString::fromUtf8(m_floor->code(SyntheticLibrary::hugeSnippetName()));
+            bare.setPlainText(code);
+            settle();
+            *ms = msSince(timer);
+            if (qHash(bare.toPlainText()) != shownLines)
+                fail(u"show_5mb: the output box shows other lines than a box given the whole text"_s);
+            bare.setPlainText(u"x"_s);
+            settle();
+            return int(code.size());
+        });
+}
+
+void Bench::categoryListCase()
+{
+    measure(
+        u"category_list_10k"_s,
+        [&](double *ms) {
+            // From the click until the dialog stands painted, its list filled.
+            int rows = -1;
+            QElapsedTimer timer;
+            m_watch.start();
+            timer.start();
+            withDialog(u"按钮4"_s, [&](QDialog *dialog) {
+                *ms = msSince(timer);
+                m_watch.stop();
+                rows = dialog->findChild<QTreeWidget *>(u"超级列表框"_s)->topLevelItemCount();
+            });
+            m_watch.stop();
+            return rows;
+        },
+        [&](double *ms) {
+            QElapsedTimer timer;
+            timer.start();
+            const int rows = m_floor->categoryList();
+            *ms = msSince(timer);
+            return rows;
+        });
+}
+
+void Bench::measure(const QString &name, const Run &ours, const Run &floor)
+{
+    progress() << "vantrel-bench: " << name << Qt::endl;
+    CaseTimings timings(name);
+    m_watch.reset();
+    for (int run = 0; run < m_scale.warmUps + m_scale.runs; ++run) {
+        double oursMs = 0;
+        double floorMs = 0;
+        const int listed = ours(&oursMs);
+        const int read = floor(&floorMs);
+        if (listed < 0 || listed != read)
+            fail(u"%1: the program listed %2 where the floor read %3"_s.arg(name).arg(listed).arg(read));
+        if (run < m_scale.warmUps)
+            continue;
+        timings.addOurs(oursMs);
+        timings.addFloor(floorMs);
+        if (m_verbose)
+            progress() << "vantrel-bench:   ours " << oursMs << " ms, floor " << floorMs << " ms, " << listed
+                       << " listed, memory " << currentRssMb() << " MB" << Qt::endl;
+    }
+    m_cases.append(timings);
+    if (m_verbose)
+        reportMemory();
+    if (name != u"startup"_s)
+        m_stalls.append({name, m_watch.longestGapMs()});
+}
+
+double Bench::timedInWindow(const std::function<void()> &action)
+{
+    QElapsedTimer timer;
+    m_watch.start();
+    timer.start();
+    action();
+    settle();
+    const double ms = msSince(timer);
+    m_watch.stop();
+    return ms;
+}
+
+void Bench::withDialog(const QString &launcher, const std::function<void(QDialog *)> &body)
+{
+    bool opened = false;
+    QTimer whenOpen;
+    whenOpen.setSingleShot(true);
+    QObject::connect(&whenOpen, &QTimer::timeout, m_window.get(), [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        opened = true;
+        settle();
+        body(dialog);
+        dialog->reject();
+    });
+    whenOpen.start(0);
+    button(launcher)->click();
+    whenOpen.stop();
+    if (!opened)
+        fail(launcher + u" opened no dialog"_s);
+    settle();
+}
+
+bool Bench::openWindow(const QString &library)
+{
+    if (!makeLibrary(library))
+        return false;
+    const QString folder = libraryFolder(library);
+    m_floor = std::make_unique<SqliteFloor>(QDir(folder).filePath(u"db.Mdb"_s));
+    m_window = std::make_unique<MainWindow>(folder, m_messages);
+    if (!m_window->OnMainWindowCreated()) {
+        fail(u"the program could not open "_s + folder);
+        m_window.reset();
+        return false;
+    }
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get())) {
+        fail(u"the main window was never shown"_s);
+        return false;
+    }
+    settle();
+    return true;
+}
+
+void Bench::closeWindow()
+{
+    m_window.reset();
+    m_floor.reset();
+    settle();
+}
+
+QTreeView *Bench::tree() const
+{
+    return m_window->findChild<QTreeView *>(u"树型框1"_s);
+}
+
+TreeItemModel &Bench::items() const
+{
+    return *qobject_cast<TreeItemModel *>(tree()->model());
+}
+
+QAbstractButton *Bench::button(const QString &name) const
+{
+    return m_window->findChild<QAbstractButton *>(name);
+}
+
+int Bench::categoryItem(const QString &name) const
+{
+    for (const int item : items().childItems(0)) {
+        if (items().ItemText(item) == name)
+            return item;
+    }
+    return TreeItemModel::kNoItem;
+}
+
+void Bench::reloadCategoryTree()
+{
+    button(u"按钮_初始"_s)->click();
+    settle();
+}
+
+void Bench::fail(const QString &what)
+{
+    m_failures.append(what);
+}

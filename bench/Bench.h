@@ -1,0 +1,99 @@
+#pragma once
+
+#include "app/MessageRoutine.h"
+#include "bench/CaseTimings.h"
+#include "bench/StallWatch.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+class MainWindow;
+class QAbstractButton;
+class QDialog;
+class QTreeView;
+class SqliteFloor;
+class TreeItemModel;
+
+// Measures the program's own handlers, run on a real main window through the signals a user's
+// gestures raise, on large synthetic libraries, each beside its floor: the same reads done straight
+// through SQLite. Every run also checks that the program listed as many rows as the floor read.
+class Bench
+{
+public:
+    struct Scale {
+        int snippets;
+        int categories;
+        // The snippets of the first category of the main library.
+        int bigCategorySnippets;
+        qsizetype hugeCodeBytes;
+        // The library of the category manager's case.
+        int manyCategories;
+        int manyCategoriesSnippets;
+        int warmUps;
+        int runs;
+    };
+    // 100,000 snippets in libraries of about 430 MB; the whole run takes a minute or two.
+    static Scale full();
+    // A few hundred snippets and one run of each case, to prove the bench works.
+    static Scale smoke();
+
+    explicit Bench(const Scale &scale);
+    ~Bench();
+    Bench(const Bench &) = delete;
+    Bench &operator=(const Bench &) = delete;
+
+    // Runs the cases named in only, or all of them, and prints one line per case, then the peak
+    // memory and the longest stall. Non-zero when a library could not be made or the program's
+    // results differed from the floor's; 2 for an unknown case.
+    int run(const QStringList &only, bool verbose);
+
+private:
+    // One run: does what is untimed, times the rest into *ms, and returns the number of rows
+    // listed, or -1 when it failed.
+    using Run = std::function<int(double *ms)>;
+
+    bool wanted(const QString &name) const;
+    // Each library is made when a case first needs it.
+    bool makeLibrary(const QString &name);
+    QString libraryFolder(const QString &name) const;
+
+    void startupCase();
+    void expandCase(const QString &name);
+    void searchCases();
+    void showHugeSnippetCase();
+    void categoryListCase();
+
+    void measure(const QString &name, const Run &ours, const Run &floor);
+    // Times action and the repaints it causes, watching the event loop meanwhile.
+    double timedInWindow(const std::function<void()> &action);
+    // Opens a modal dialog with a click on the launcher, runs body once the dialog has been
+    // painted, then closes it.
+    void withDialog(const QString &launcher, const std::function<void(QDialog *)> &body);
+
+    // The program and the floor on one library.
+    bool openWindow(const QString &library);
+    void closeWindow();
+    QTreeView *tree() const;
+    TreeItemModel &items() const;
+    QAbstractButton *button(const QString &name) const;
+    int categoryItem(const QString &name) const;
+    void reloadCategoryTree();
+    void fail(const QString &what);
+
+    Scale m_scale;
+    QTemporaryDir m_folder;
+    MessageRoutine m_messages;
+    StallWatch m_watch;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<SqliteFloor> m_floor;
+    QList<CaseTimings> m_cases;
+    QList<std::pair<QString, double>> m_stalls;
+    QStringList m_failures;
+    QStringList m_only;
+    bool m_verbose = false;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The timed runs of one case, the program's and the floor's, and the line that reports them.
+class CaseTimings
+{
+public:
+    explicit CaseTimings(QString name);
+
+    void addOurs(double ms);
+    void addFloor(double ms);
+
+    const QString &name() const;
+    double oursMs() const;
+    double floorMs() const;
+    // The program's median over the floor's.
+    double ratio() const;
+    // bench: CASE ours_ms=X floor_ms=Y ratio=Z
+    QString line() const;
+
+private:
+    static double median(QList<double> samples);
+
+    QString m_name;
+    QList<double> m_ours;
+    QList<double> m_floor;
+};

@@ -1,0 +1,192 @@
+#include "bench/SqliteFloor.h"
+
+#include "db/DbConnection.h"
+#include "db/Statements.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Finalize {
+    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
+
+int columnNamed(sqlite3_stmt *statement, const QString &name)
+{
+    const QByteArray wanted = name.toUtf8();
+    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+        if (sqlite3_stricmp(sqlite3_column_name(statement, i), wanted.constData()) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// Reads the text, as the program does, and tells whether there is any.
+bool hasText(sqlite3_stmt *statement, int column)
+{
+    return column >= 0 && sqlite3_column_text(statement, column) && sqlite3_column_bytes(statement, column) > 0;
+}
+
+// Steps over every row of a statement that is only run for its checks.
+bool runToEnd(sqlite3_stmt *statement)
+{
+    int step = SQLITE_ROW;
+    while (statement && (step = sqlite3_step(statement)) == SQLITE_ROW) {
+    }
+    return statement && step == SQLITE_DONE;
+}
+
+} // namespace
+
+SqliteFloor::SqliteFloor(const QString &path)
+{
+    // Read and write, never creating the file, as the program opens it.
+    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return;
+    }
+    sqlite3_busy_timeout(m_db, DbConnection::kBusyTimeoutMs);
+}
+
+SqliteFloor::~SqliteFloor()
+{
+    sqlite3_close(m_db);
+}
+
+bool SqliteFloor::isOpen() const
+{
+    return m_db != nullptr;
+}
+
+int SqliteFloor::startup(const QString &path)
+{
+    SqliteFloor floor(path);
+    if (!floor.isOpen())
+        return -1;
+    {
+        const Statement check(floor.prepare(Statements::kQuickCheck));
+        if (!check || sqlite3_step(check.get()) != SQLITE_ROW ||
+            std::strcmp(reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0)), "ok") != 0 ||
+            sqlite3_step(check.get()) != SQLITE_DONE)
+            return -1;
+    }
+    for (const QString &table : {Statements::kSnippetTable, Statements::kCategoryTable}) {
+        if (!runToEnd(Statement(floor.prepare(Statements::tableInfo(table))).get()))
+            return -1;
+    }
+    if (!runToEnd(Statement(floor.prepare(Statements::kUseRollbackJournal)).get()) ||
+        !runToEnd(Statement(floor.prepare(Statements::kSynchronousFull)).get()))
+        return -1;
+    return floor.categoryTree();
+}
+
+int SqliteFloor::categoryTree()
+{
+    const Statement statement(prepare(Statements::kSelectCategories));
+    if (!statement)
+        return -1;
+    const int name = columnNamed(statement.get(), Statements::kCategoryName);
+    int rows = 0;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        if (hasText(statement.get(), name))
+            ++rows;
+    }
+    return step == SQLITE_DONE ? rows : -1;
+}
+
+int SqliteFloor::snippetsOfCategory(const QString &category)
+{
+    const Statement statement(prepare(Statements::selectSnippetsOfCategory()));
+    if (!statement)
+        return -1;
+    bind(statement.get(), Statements::kCategoryParam, category);
+    const int id = columnNamed(statement.get(), Statements::kId);
+    const int name = columnNamed(statement.get(), Statements::kSnippetName);
+    int rows = 0;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        sqlite3_column_int(statement.get(), id);
+        sqlite3_column_text(statement.get(), name);
+        ++rows;
+    }
+    return step == SQLITE_DONE ? rows : -1;
+}
+
+int SqliteFloor::search(const QString &nameKeyword, const QString &notesKeyword)
+{
+    const Statement statement(
+        prepare(Statements::searchSnippets(!nameKeyword.isNull(), !notesKeyword.isNull(), false)));
+    if (!statement)
+        return -1;
+    if (!nameKeyword.isNull())
+        bind(statement.get(), Statements::kNamePatternParam, u'%' + nameKeyword + u'%');
+    if (!notesKeyword.isNull())
+        bind(statement.get(), Statements::kNotesPatternParam, u'%' + notesKeyword + u'%');
+    const int id = columnNamed(statement.get(), Statements::kId);
+    const int name = columnNamed(statement.get(), Statements::kSnippetName);
+    int rows = 0;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        sqlite3_column_int(statement.get(), id);
+        if (hasText(statement.get(), name))
+            ++rows;
+    }
+    return step == SQLITE_DONE ? rows : -1;
+}
+
+QByteArray SqliteFloor::code(const QString &name)
+{
+    const Statement statement(prepare(Statements::selectSnippetFieldNamed(Statements::kCode)));
+    if (!statement)
+        return {};
+    bind(statement.get(), Statements::kNameParam, name);
+    QByteArray code;
+    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement.get(), 0));
+        code = QByteArray(text, sqlite3_column_bytes(statement.get(), 0));
+    }
+    return code;
+}
+
+int SqliteFloor::categoryList()
+{
+    const Statement statement(prepare(Statements::kSelectCategoryList));
+    if (!statement)
+        return -1;
+    const int id = columnNamed(statement.get(), Statements::kId);
+    const int name = columnNamed(statement.get(), Statements::kCategoryName);
+    int rows = 0;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        sqlite3_column_int(statement.get(), id);
+        sqlite3_column_text(statement.get(), name);
+        ++rows;
+    }
+    return step == SQLITE_DONE ? rows : -1;
+}
+
+sqlite3_stmt *SqliteFloor::prepare(const QString &statement)
+{
+    sqlite3_stmt *prepared = nullptr;
+    const QByteArray text = statement.toUtf8();
+    if (!m_db || sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &prepared, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(prepared);
+        return nullptr;
+    }
+    return prepared;
+}
+
+void SqliteFloor::bind(sqlite3_stmt *statement, const QString &placeholder, const QString &value)
+{
+    const QByteArray text = value.toUtf8();
+    sqlite3_bind_text(statement, sqlite3_bind_parameter_index(statement, placeholder.toUtf8().constData()),
+                      text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}

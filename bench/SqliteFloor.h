@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// What each measured action would cost if nothing but the database were involved: the program's
+// own statements run straight through SQLite's C API in this process, every row stepped over once,
+// forward only, reading only the columns the program uses. Texts are read as SQLite stores them
+// (UTF-8) and not converted. Each read returns the number of rows the program would list, so a
+// case can check that the program listed as many; -1 when a statement failed.
+class SqliteFloor
+{
+public:
+    explicit SqliteFloor(const QString &path);
+    ~SqliteFloor();
+    SqliteFloor(const SqliteFloor &) = delete;
+    SqliteFloor &operator=(const SqliteFloor &) = delete;
+
+    bool isOpen() const;
+
+    // The program's start-up: open the file, its checks, then the categories for the tree.
+    // The named categories.
+    static int startup(const QString &path);
+
+    // The category tree: the named categories.
+    int categoryTree();
+    // An expansion: the snippets filed under exactly this category.
+    int snippetsOfCategory(const QString &category);
+    // A search; a null keyword leaves its clause out. The hits that have a name.
+    int search(const QString &nameKeyword, const QString &notesKeyword);
+    // The code of the snippets bearing this name, as stored; the last one's when there are several.
+    QByteArray code(const QString &name);
+    // The category manager's list: every category.
+    int categoryList();
+
+private:
+    sqlite3_stmt *prepare(const QString &statement);
+    void bind(sqlite3_stmt *statement, const QString &placeholder, const QString &value);
+
+    sqlite3 *m_db = nullptr;
+};

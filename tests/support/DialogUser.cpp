@@ -1,0 +1,145 @@
+#include "support/DialogUser.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QTreeWidget *categoryList(const QDialog *dialog)
+{
+    return dialog->findChild<QTreeWidget *>(u"超级列表框"_s);
+}
+
+// What a text box holds, exactly: line separators and no-break spaces as they are.
+QString rawText(const QPlainTextEdit *box)
+{
+    QString text = box->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+QPoint rowCentre(QTreeWidget *list, int row)
+{
+    QTreeWidgetItem *item = list->topLevelItem(row);
+    list->scrollToItem(item);
+    return list->visualItemRect(item).center();
+}
+
+} // namespace
+
+bool DialogUser::whileOpen(QAbstractButton *launcher, const std::function<void(QDialog *)> &work)
+{
+    bool opened = false;
+    std::function<void()> attempt;
+    attempt = [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(0, launcher, attempt);
+            return;
+        }
+        // Input reaches the dialog the way it reaches it on screen only once it is active.
+        opened = QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; });
+        if (opened)
+            work(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    };
+    QTimer::singleShot(0, launcher, attempt);
+    launcher->click();
+    return opened;
+}
+
+void DialogUser::paste(QWidget *box, const QString &text)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(box))
+        line->clear();
+    else if (auto *edit = qobject_cast<QPlainTextEdit *>(box))
+        edit->clear();
+    else
+        QTest::qFail("not a text box", __FILE__, __LINE__);
+    if (text.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(text);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+}
+
+void DialogUser::press(QDialog *dialog, const QString &button)
+{
+    QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
+}
+
+bool DialogUser::fillInSnippet(QDialog *dialog, const SnippetTexts &texts)
+{
+    auto *category = dialog->findChild<QComboBox *>(u"组合框1"_s);
+    const int choice = category->findText(texts.category, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (choice < 0)
+        return false;
+    category->setCurrentIndex(choice);
+    paste(dialog->findChild<QLineEdit *>(u"编辑框6"_s), texts.name);
+    paste(dialog->findChild<QPlainTextEdit *>(u"编辑框1"_s), texts.code);
+    paste(dialog->findChild<QPlainTextEdit *>(u"编辑框2"_s), texts.dllDeclarations);
+    paste(dialog->findChild<QPlainTextEdit *>(u"编辑框3"_s), texts.dataTypes);
+    paste(dialog->findChild<QPlainTextEdit *>(u"编辑框4"_s), texts.constants);
+    paste(dialog->findChild<QLineEdit *>(u"编辑框5"_s), texts.notes);
+    return true;
+}
+
+QStringList DialogUser::snippetBoxes(const QDialog *dialog)
+{
+    QStringList texts{dialog->findChild<QLineEdit *>(u"编辑框6"_s)->text(),
+                      dialog->findChild<QComboBox *>(u"组合框1"_s)->currentText()};
+    for (const QString &name : {u"编辑框1"_s, u"编辑框2"_s, u"编辑框3"_s, u"编辑框4"_s})
+        texts << rawText(dialog->findChild<QPlainTextEdit *>(name));
+    texts << dialog->findChild<QLineEdit *>(u"编辑框5"_s)->text();
+    return texts;
+}
+
+QStringList DialogUser::categoryRows(const QDialog *dialog)
+{
+    const QTreeWidget *list = categoryList(dialog);
+    QStringList rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        rows << list->topLevelItem(i)->text(0) + u'|' + list->topLevelItem(i)->text(1);
+    return rows;
+}
+
+int DialogUser::rowNamed(const QDialog *dialog, const QString &name)
+{
+    const QTreeWidget *list = categoryList(dialog);
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (list->topLevelItem(i)->text(1) == name)
+            return i;
+    }
+    return -1;
+}
+
+void DialogUser::markRow(QDialog *dialog, int row)
+{
+    QTreeWidget *list = categoryList(dialog);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, row));
+}
+
+void DialogUser::pickRow(QDialog *dialog, int row)
+{
+    QTreeWidget *list = categoryList(dialog);
+    const QPoint at = rowCentre(list, row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+QStringList DialogUser::renameBoxes(const QDialog *dialog)
+{
+    return {dialog->findChild<QLineEdit *>(u"编辑框3"_s)->text(), dialog->findChild<QLineEdit *>(u"编辑框2"_s)->text(),
+            dialog->findChild<QLineEdit *>(u"编辑框4"_s)->text()};
+}

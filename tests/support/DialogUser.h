@@ -1,0 +1,43 @@
+#pragma once
+
+#include "support/SnippetTexts.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QAbstractButton;
+class QDialog;
+class QWidget;
+
+// A user at the program's modal dialogs. Texts go into the boxes the way long texts reach them,
+// through the clipboard and a paste; buttons and rows are clicked with the mouse.
+class DialogUser
+{
+public:
+    // Opens the dialog with its launcher button and runs work while it is modal; closes it
+    // afterwards unless work did. False when no dialog came up and became active.
+    static bool whileOpen(QAbstractButton *launcher, const std::function<void(QDialog *)> &work);
+
+    // Replaces what a line or text box holds with text, pasted from the clipboard.
+    static void paste(QWidget *box, const QString &text);
+    static void press(QDialog *dialog, const QString &button);
+
+    // The entry dialog: fills in the six boxes and picks the category among the choices; false
+    // when no choice bears the category's exact name.
+    static bool fillInSnippet(QDialog *dialog, const SnippetTexts &texts);
+    // The entry dialog's six boxes and chosen category, in the order of SnippetTexts.
+    static QStringList snippetBoxes(const QDialog *dialog);
+
+    // The category manager's list, each row as "ID|name".
+    static QStringList categoryRows(const QDialog *dialog);
+    // The first row of the list bearing name, or -1.
+    static int rowNamed(const QDialog *dialog, const QString &name);
+    // A click on the row, which marks it.
+    static void markRow(QDialog *dialog, int row);
+    // A double-click on the row, which picks it for renaming.
+    static void pickRow(QDialog *dialog, int row);
+    // The picked ID, the picked name and the new name.
+    static QStringList renameBoxes(const QDialog *dialog);
+};

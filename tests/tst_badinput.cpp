@@ -1,0 +1,235 @@
+#include "browser/OutputBox.h"
+#include "support/DialogUser.h"
+#include "support/MainWindowFixture.h"
+
+#include <QClipboard>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
+
+using Messages = QList<ScriptedMessages::Shown>;
+
+namespace {
+
+// Longer than this and the user sees a window that has stopped answering. Generous, so that a
+// loaded machine does not fail it; a text box that lays a long line out the slow way takes minutes.
+constexpr qint64 kLongestBlockMs = 10000;
+
+const QStringList kRadios{u"单选框1"_s, u"单选框2"_s, u"单选框3"_s, u"单选框4"_s, u"单选框5"_s};
+
+QString tenMegabytes()
+{
+    const QString line = u"    If 文件名 = \"C:\\临时\\a.txt\" Then Call 打开(文件名, 1) ' 注释\r\n"_s;
+    return line.repeated(10 * 1024 * 1024 / int(line.size()));
+}
+
+QString manyLines()
+{
+    QString text;
+    for (int line = 0; line < 200000; ++line)
+        text += u"行%1\n"_s.arg(line);
+    return text;
+}
+
+QString oneLongLine()
+{
+    QString text = u"Const 长 = \""_s + u"0123456789abcdef"_s.repeated(64 * 1024) + u'"';
+    return text;
+}
+
+} // namespace
+
+// Texts that trip up storage, statements, text boxes and clipboards, entered through the real
+// dialogs and read back through the real viewer and the clipboard: each is stored as the user
+// entered it, byte for byte, and shown and copied exactly as it is stored.
+class TestBadInput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void storedShownAndCopiedExactly_data();
+    void storedShownAndCopiedExactly();
+
+private:
+    // Runs step and returns the longest stretch in it during which the event loop did not run:
+    // what the user waits for before the window answers again.
+    static qint64 blockedFor(const std::function<void()> &step);
+
+    std::unique_ptr<MainWindowFixture> m_fixture;
+};
+
+void TestBadInput::init()
+{
+    m_fixture = std::make_unique<MainWindowFixture>();
+}
+
+void TestBadInput::cleanup()
+{
+    m_fixture.reset();
+    for (const QWidget *window : QApplication::topLevelWidgets())
+        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+}
+
+qint64 TestBadInput::blockedFor(const std::function<void()> &step)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastRun = 0;
+    qint64 longest = 0;
+    const auto eventLoopRan = [&] {
+        longest = qMax(longest, clock.elapsed() - lastRun);
+        lastRun = clock.elapsed();
+    };
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, &ticker, eventLoopRan);
+    ticker.start(0);
+    step();
+    eventLoopRan();
+    return longest;
+}
+
+void TestBadInput::storedShownAndCopiedExactly_data()
+{
+    QTest::addColumn<QString>("text");
+    // What a one-line box (names, notes) and a multi-line box (code, declarations, data types,
+    // constants) hand over for storage; a null text stands for the text itself.
+    QTest::addColumn<QString>("fromLineBox");
+    QTest::addColumn<QString>("fromTextBox");
+    // A huge text goes into the code box alone; the others go into every box and both names.
+    QTest::addColumn<bool>("huge");
+
+    const QString same;
+    QTest::newRow("single and double quotes") << u"it's \"quoted\" 'twice'' \"\""_s << same << same << false;
+    QTest::newRow("SQL injection") << u"'; DROP TABLE 源码数据库; --"_s << same << same << false;
+    QTest::newRow("SQL injection, double quotes") << u"\" OR 1=1; DELETE FROM 分类名称; --"_s << same << same << false;
+    QTest::newRow("wildcards and escapes") << u"100% _a_ [ab] [!a] \\ \\% %% ^$ *?"_s << same << same << false;
+    // A text box breaks lines its own way: CR and CR LF come out as LF, as the box shows them.
+    QTest::newRow("CR") << u"a\rb\r"_s << same << u"a\nb\n"_s << false;
+    QTest::newRow("LF") << u"a\nb\n\n"_s << same << same << false;
+    QTest::newRow("CR LF") << u"Sub 甲()\r\n\tB\r\nEnd Sub\r\n"_s << same << u"Sub 甲()\n\tB\nEnd Sub\n"_s << false;
+    QTest::newRow("paragraph and line separators") << u"a\u2029b\u2028c"_s << same << u"a\nb\u2028c"_s << false;
+    QTest::newRow("tabs") << u"\t缩进\t\tx\t"_s << same << same << false;
+    QTest::newRow("NUL characters") << u"\0a\0\0b\0"_s << same << same << false;
+    QTest::newRow("outside the BMP") << u"😀 👨‍👩‍👧 🇨🇳 𠀀𝄞"_s << same << same << false;
+    QTest::newRow("right to left") << u"שלום عربي \u200F\u202Eabc\u202C\u200E"_s << same << same << false;
+    QTest::newRow("combining marks") << u"e\u0301 a\u0308\u0323 Z\u0351\u0352\u0353 \u1112\u1161\u11AB"_s << same
+                                     << same << false;
+    QTest::newRow("byte-order marks") << u"\uFEFF开头\uFEFF中间"_s << same << same << false;
+    // U+FFFE and U+FFFF are no characters: SQLite reads them back as U+FFFD. The text around them,
+    // even after a U+FFFE at its very start, stays as it is.
+    QTest::newRow("noncharacters") << u"\uFFFE起\uFFFF止"_s << u"\uFFFD起\uFFFD止"_s << u"\uFFFD起\uFFFD止"_s << false;
+    // Half a surrogate pair is no character either; UTF-8 cannot hold it, so it is stored as U+FFFD,
+    // and the characters beside it stay as they are.
+    QTest::newRow("lone surrogates") << QString(QChar(0xD800)) + u"后"_s + QChar(0xDC00) << u"\uFFFD后\uFFFD"_s
+                                     << u"\uFFFD后\uFFFD"_s << false;
+    QTest::newRow("10 MB") << tenMegabytes() << same << tenMegabytes().replace(u"\r\n"_s, u"\n"_s) << true;
+    QTest::newRow("200,000 lines") << manyLines() << same << same << true;
+    QTest::newRow("one 1 MB line") << oneLongLine() << same << same << true;
+}
+
+void TestBadInput::storedShownAndCopiedExactly()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, fromLineBox);
+    QFETCH(QString, fromTextBox);
+    QFETCH(bool, huge);
+    if (fromLineBox.isNull())
+        fromLineBox = text;
+    if (fromTextBox.isNull())
+        fromTextBox = text;
+    const auto asLineBoxStores = [&](const QString &prefix) { return huge ? prefix : prefix + fromLineBox; };
+
+    const QString category = huge ? u"类"_s : u"类"_s + text;
+    const SnippetTexts entered{huge ? u"码"_s : u"码"_s + text,
+                               category,
+                               text,
+                               huge ? u"声明"_s : text,
+                               huge ? u"数据"_s : text,
+                               huge ? u"常量"_s : text,
+                               huge ? u"备注"_s : text};
+    const SnippetTexts stored{asLineBoxStores(u"码"_s),
+                              asLineBoxStores(u"类"_s),
+                              fromTextBox,
+                              huge ? entered.dllDeclarations : fromTextBox,
+                              huge ? entered.dataTypes : fromTextBox,
+                              huge ? entered.constants : fromTextBox,
+                              huge ? entered.notes : fromLineBox};
+    QVERIFY(m_fixture->start());
+
+    QVERIFY(DialogUser::whileOpen(m_fixture->control<QPushButton>(u"按钮4"_s), [&](QDialog *dialog) {
+        DialogUser::paste(dialog->findChild<QLineEdit *>(u"编辑框1"_s), category);
+        DialogUser::press(dialog, u"按钮1"_s);
+        QCOMPARE(m_fixture->messages().takeShown(), (Messages{{u"新增成功！"_s, 64, u"提示"_s}}));
+        DialogUser::press(dialog, u"按钮3"_s);
+    }));
+    QCOMPARE(m_fixture->library().value(u"SELECT 名称分类 FROM 分类名称"_s).toString(), stored.category);
+
+    qint64 longestEntryBlock = 0;
+    QVERIFY(DialogUser::whileOpen(m_fixture->control<QPushButton>(u"按钮1"_s), [&](QDialog *dialog) {
+        SnippetTexts choice = entered;
+        choice.category = stored.category;
+        longestEntryBlock = blockedFor([&] { QVERIFY(DialogUser::fillInSnippet(dialog, choice)); });
+        DialogUser::press(dialog, u"按钮1"_s);
+        QCOMPARE(m_fixture->messages().takeShown(), (Messages{{u"数据入库成功！"_s, 64, u"提示"_s}}));
+        DialogUser::press(dialog, u"按钮2"_s);
+    }));
+    const QList<QVariantList> rows = m_fixture->library().rows(
+        u"SELECT 源码名称, 源码分类, 代码区域, 引用Api, 引用数据, 引用常量, 源码备注 FROM 源码数据库"_s);
+    QCOMPARE(rows.size(), 1);
+    QStringList columns;
+    for (const QVariant &value : rows.first())
+        columns << value.toString();
+    // Compared column by column, so that a difference names its column without printing 10 MB.
+    for (int column = 0; column < columns.size(); ++column)
+        QVERIFY2(columns.at(column) == stored.columns().at(column), qPrintable(u"column %1"_s.arg(column)));
+
+    // Back through the tree, the viewer and the copy button.
+    const int categoryItem = m_fixture->itemNamed(stored.category);
+    QVERIFY(categoryItem >= 0);
+    m_fixture->doubleClick(categoryItem);
+    const int snippetItem = m_fixture->itemNamed(stored.name);
+    QCOMPARE(m_fixture->items().itemParent(snippetItem), categoryItem);
+    auto *output = m_fixture->control<OutputBox>(u"编辑框1"_s);
+    auto *copy = m_fixture->control<QPushButton>(u"按钮_功能"_s);
+    qint64 longestViewerBlock = blockedFor([&] { m_fixture->click(snippetItem); });
+    QVERIFY(output->text() == stored.code);
+    const QStringList fields = stored.columns().mid(2);
+    for (int mode = kRadios.size() - 1; mode >= 0; --mode) {
+        longestViewerBlock =
+            qMax(longestViewerBlock, blockedFor([&] { m_fixture->control<QRadioButton>(kRadios.at(mode))->click(); }));
+        copy->click();
+        QVERIFY2(QGuiApplication::clipboard()->text() == fields.at(mode), qPrintable(kRadios.at(mode)));
+    }
+
+    // Reading the code of a huge snippet: to its end, downwards and sideways.
+    for (QScrollBar *bar : {output->verticalScrollBar(), output->horizontalScrollBar()}) {
+        longestViewerBlock = qMax(longestViewerBlock, blockedFor([&] {
+                                      bar->setValue(bar->maximum());
+                                      output->viewport()->repaint();
+                                  }));
+    }
+    if (huge) {
+        qInfo("the window answered again at most %lld ms after each step of the viewer, %lld ms after the "
+              "paste into the entry dialog",
+              longestViewerBlock, longestEntryBlock);
+    }
+    QVERIFY(m_fixture->messages().shown().isEmpty());
+    QVERIFY2(longestViewerBlock < kLongestBlockMs, qPrintable(QString::number(longestViewerBlock)));
+    // The entry dialog's code box wraps at word boundaries, and Qt looks for a boundary afresh on
+    // every wrapped line: a line with none takes time that grows with the square of its length.
+    QVERIFY2(longestEntryBlock < kLongestBlockMs, qPrintable(QString::number(longestEntryBlock)));
+}
+
+QTEST_MAIN(TestBadInput)
+#include "tst_badinput.moc"
