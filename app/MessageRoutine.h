@@ -27,8 +27,7 @@ public:
     MessageRoutine() = default;
     explicit MessageRoutine(Responder responder);
 
-    int ShowMessage(const QString &text, int style = kInformationStyle,
-                    const QString &title = kDefaultTitle) const;
+    int ShowMessage(const QString &text, int style = kInformationStyle, const QString &title = kDefaultTitle) const;
 
 private:
     static int showBox(const QString &text, int style, const QString &title);

@@ -81,7 +81,8 @@ void UiYield::leaveLoop()
     // handler has returned to the event loop.
     for (const QPointer<QWidget> &window : std::exchange(m_heldCloses, {})) {
         if (window)
-            QMetaObject::invokeMethod(window.data(), [window] { window->close(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                window.data(), [window] { window->close(); }, Qt::QueuedConnection);
     }
 }
 

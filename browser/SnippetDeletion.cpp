@@ -34,8 +34,8 @@ void SnippetDeletion::DeleteSelectedSnippet()
     const int id = items.ItemValue(current);
     const QString name = items.ItemText(current);
     const QString question = u"是否要删除选中的： "_s + name + u" ？"_s;
-    if (m_messages.ShowMessage(question, MessageRoutine::kQuestionStyle, MessageRoutine::kDefaultTitle)
-        != MessageRoutine::kYesResult)
+    if (m_messages.ShowMessage(question, MessageRoutine::kQuestionStyle, MessageRoutine::kDefaultTitle) !=
+        MessageRoutine::kYesResult)
         return;
 
     m_records.Open(Statements::kSnippetTable, RecordSet::Kind::Table);

@@ -50,14 +50,13 @@ SnippetViewer::SnippetViewer(SnippetTree &tree, RecordSet &records, UiYield &yie
     , m_modes(modes)
 {
     for (int i = 0; i < kModeCount; ++i) {
-        connect(m_modes[size_t(i)].radio, &QRadioButton::clicked, this,
-                [this, i] { ShowSnippetField(ViewMode(i)); });
+        connect(m_modes[size_t(i)].radio, &QRadioButton::clicked, this, [this, i] { ShowSnippetField(ViewMode(i)); });
     }
     connect(&m_tree, &SnippetTree::selectionEvent, this, &SnippetViewer::ShowSelectedSnippet);
     connect(m_copyButton, &QPushButton::clicked, this, &SnippetViewer::CopyOutput);
 }
 
-template<typename OnRow>
+template <typename OnRow>
 void SnippetViewer::forEachSnippetNamedLikeCurrentItem(const QString &statement, OnRow onRow)
 {
     const QString key = m_tree.items().ItemText(m_tree.CurrentItem());

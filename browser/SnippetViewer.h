@@ -42,7 +42,7 @@ public:
 private:
     // Runs statement for the snippets bearing the current item's name; onRow is called per row with
     // the row loop, for yields of its own.
-    template<typename OnRow>
+    template <typename OnRow>
     void forEachSnippetNamedLikeCurrentItem(const QString &statement, OnRow onRow);
 
     SnippetTree &m_tree;

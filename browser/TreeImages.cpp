@@ -126,8 +126,8 @@ void drawBracketedBars(QPainter &painter)
 QImage TreeImages::image(int index)
 {
     using Draw = void (*)(QPainter &);
-    static constexpr std::array<Draw, Count> pictures{drawThreeBalls, drawSegmentedBall,
-                                                      drawClipboard, drawBracketedBars};
+    static constexpr std::array<Draw, Count> pictures{drawThreeBalls, drawSegmentedBall, drawClipboard,
+                                                      drawBracketedBars};
     if (index < 0 || index >= Count)
         return {};
 

@@ -177,12 +177,10 @@ QVariant TreeItemModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-    case Qt::ToolTipRole:
-        return it.text;
+    case Qt::ToolTipRole: return it.text;
     case Qt::DecorationRole:
         return it.image >= 0 && it.image < m_images.size() ? QVariant(m_images.at(it.image)) : QVariant();
-    default:
-        return {};
+    default: return {};
     }
 }
 

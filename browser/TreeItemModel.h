@@ -96,7 +96,6 @@ private:
     Level &levelOf(int item);
     const Level &levelOf(int item) const;
 
-
     std::vector<Item> m_items;
     Level m_topLevel;
     std::vector<int> m_pendingParents;

@@ -24,8 +24,7 @@ QString fileUri(const QString &path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const QByteArray encoded = QUrl::toPercentEncoding(absolute, "/:");
-    return u"file://"_s + (absolute.startsWith(u'/') ? u""_s : u"/"_s) + QString::fromLatin1(encoded)
-           + u"?mode=rw"_s;
+    return u"file://"_s + (absolute.startsWith(u'/') ? u""_s : u"/"_s) + QString::fromLatin1(encoded) + u"?mode=rw"_s;
 }
 
 QStringList columnsOf(const QSqlDatabase &db, const QString &table)
@@ -60,12 +59,12 @@ bool isIntactLibrary(const QSqlDatabase &db)
     {
         QSqlQuery check(db);
         check.setForwardOnly(true);
-        if (!check.exec(Statements::kQuickCheck) || !check.next() || check.value(0).toString() != u"ok"_s
-            || check.next())
+        if (!check.exec(Statements::kQuickCheck) || !check.next() || check.value(0).toString() != u"ok"_s ||
+            check.next())
             return false;
     }
-    return hasColumns(db, Statements::kSnippetTable, Statements::snippetColumns())
-           && hasColumns(db, Statements::kCategoryTable, Statements::categoryColumns());
+    return hasColumns(db, Statements::kSnippetTable, Statements::snippetColumns()) &&
+           hasColumns(db, Statements::kCategoryTable, Statements::categoryColumns());
 }
 
 // Rollback journal, so no side files are left beside the library once the program ends, and
@@ -74,8 +73,8 @@ bool makeDurable(const QSqlDatabase &db)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(Statements::kUseRollbackJournal) || !query.next()
-        || query.value(0).toString().compare(u"delete"_s, Qt::CaseInsensitive) != 0)
+    if (!query.exec(Statements::kUseRollbackJournal) || !query.next() ||
+        query.value(0).toString().compare(u"delete"_s, Qt::CaseInsensitive) != 0)
         return false;
     return query.exec(Statements::kSynchronousFull);
 }
@@ -139,7 +138,8 @@ bool DbConnection::fileInPlace() const
 std::optional<DbConnection::FileId> DbConnection::fileIdOf(const QString &path)
 {
 #ifdef Q_OS_UNIX
-    struct stat status {};
+    struct stat status {
+    };
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return std::nullopt;
     return FileId{quint64(status.st_dev), quint64(status.st_ino)};

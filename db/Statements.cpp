@@ -96,8 +96,8 @@ QString insertRow(const QString &table, const QStringList &columns)
         names << quoted(columns.at(i));
         placeholders << valueParam(i);
     }
-    return u"INSERT INTO "_s + quoted(table) + u" ("_s + names.join(u", "_s) + u") VALUES ("_s
-           + placeholders.join(u", "_s) + u')';
+    return u"INSERT INTO "_s + quoted(table) + u" ("_s + names.join(u", "_s) + u") VALUES ("_s +
+           placeholders.join(u", "_s) + u')';
 }
 
 QString valueParam(qsizetype index)

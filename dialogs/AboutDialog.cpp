@@ -29,7 +29,8 @@ void AboutDialog::useBannerTypeface()
 {
     // The banner is drawn in an official-script face; where that is not installed, the nearest
     // brush-style face stands in, and the system's own Chinese face after that.
-    static const QStringList preferred = {u"隶书"_s, u"LiSu"_s, u"STLiti"_s, u"AR PL UKai CN"_s, u"AR PL UKai TW"_s, u"KaiTi"_s};
+    static const QStringList preferred = {u"隶书"_s,          u"LiSu"_s,          u"STLiti"_s,
+                                          u"AR PL UKai CN"_s, u"AR PL UKai TW"_s, u"KaiTi"_s};
     const QStringList installed = QFontDatabase::families();
     for (const QString &family : preferred) {
         if (installed.contains(family)) {

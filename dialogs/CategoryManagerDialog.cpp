@@ -37,8 +37,8 @@ CategoryManagerDialog::~CategoryManagerDialog() = default;
 
 bool CategoryManagerDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick && watched == ui->超级列表框->viewport()
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+    if (event->type() == QEvent::MouseButtonDblClick && watched == ui->超级列表框->viewport() &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
         PickCategory();
     return QDialog::eventFilter(watched, event);
 }
@@ -128,8 +128,8 @@ void CategoryManagerDialog::DeleteCategory()
     }
     const int id = row->text(0).toInt();
     const QString name = row->text(1);
-    const QString question = u"是否要删除选中的： "_s + name + u" 分类？"_s + u"\r\n\r\n"_s
-                             + u"删除指定分类名称会连同删除该分类下与该分类名称相符的所有的代码！"_s;
+    const QString question = u"是否要删除选中的： "_s + name + u" 分类？"_s + u"\r\n\r\n"_s +
+                             u"删除指定分类名称会连同删除该分类下与该分类名称相符的所有的代码！"_s;
     if (m_messages.ShowMessage(question, MessageRoutine::kQuestionStyle) != MessageRoutine::kYesResult)
         return;
     if (deleteWithSnippets(id, name))
@@ -146,10 +146,10 @@ bool CategoryManagerDialog::deleteWithSnippets(int id, const QString &name)
     if (!transaction.isActive())
         return false;
     m_records.Open(Statements::kCategoryTable, RecordSet::Kind::Table);
-    return m_records.Open(Statements::deleteCategory(), RecordSet::Kind::Statement, {{Statements::kIdParam, id}})
-           && m_records.Open(Statements::deleteSnippetsOfCategory(), RecordSet::Kind::Statement,
-                             {{Statements::kCategoryParam, name}})
-           && transaction.commit();
+    return m_records.Open(Statements::deleteCategory(), RecordSet::Kind::Statement, {{Statements::kIdParam, id}}) &&
+           m_records.Open(Statements::deleteSnippetsOfCategory(), RecordSet::Kind::Statement,
+                          {{Statements::kCategoryParam, name}}) &&
+           transaction.commit();
 }
 
 void CategoryManagerDialog::LeaveCategoryManager()

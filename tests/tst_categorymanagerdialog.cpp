@@ -36,8 +36,8 @@ ScriptedMessages::Shown renameQuestion(const QString &from, const QString &to)
 
 ScriptedMessages::Shown deleteQuestion(const QString &name)
 {
-    return {u"是否要删除选中的： "_s + name
-                + u" 分类？\r\n\r\n删除指定分类名称会连同删除该分类下与该分类名称相符的所有的代码！"_s,
+    return {u"是否要删除选中的： "_s + name +
+                u" 分类？\r\n\r\n删除指定分类名称会连同删除该分类下与该分类名称相符的所有的代码！"_s,
             68, u"提示"_s};
 }
 
@@ -117,7 +117,8 @@ QStringList TestCategoryManagerDialog::categoryRows()
 QStringList TestCategoryManagerDialog::snippetRows()
 {
     QStringList rows;
-    for (const QVariantList &row : m_fixture->library().rows(u"SELECT 源码名称, 源码分类 FROM 源码数据库 ORDER BY ID"_s))
+    for (const QVariantList &row :
+         m_fixture->library().rows(u"SELECT 源码名称, 源码分类 FROM 源码数据库 ORDER BY ID"_s))
         rows << row.at(0).toString() + u'|' + row.at(1).toString();
     return rows;
 }
@@ -372,12 +373,12 @@ void TestCategoryManagerDialog::deleteCategory_data()
     QTest::newRow("name with a quote") << QStringList{u"it's"_s, u"乙"_s} << QStringList{u"x|it's"_s, u"y|乙"_s} << 0
                                        << 5 << Messages{deleteQuestion(u"it's"_s)} << QStringList{u"2|乙"_s}
                                        << QStringList{u"y|乙"_s};
-    QTest::newRow("nameless category") << QStringList{QString(), u"乙"_s} << QStringList{u"x|"_s, u"y|乙"_s} << 0
-                                       << 5 << Messages{deleteQuestion(QString())} << QStringList{u"2|乙"_s}
+    QTest::newRow("nameless category") << QStringList{QString(), u"乙"_s} << QStringList{u"x|"_s, u"y|乙"_s} << 0 << 5
+                                       << Messages{deleteQuestion(QString())} << QStringList{u"2|乙"_s}
                                        << QStringList{u"y|乙"_s};
-    QTest::newRow("category without snippets") << two << QStringList{u"y|乙"_s} << 0 << 5
-                                               << Messages{deleteQuestion(u"甲"_s)} << QStringList{u"2|乙"_s}
-                                               << QStringList{u"y|乙"_s};
+    QTest::newRow("category without snippets")
+        << two << QStringList{u"y|乙"_s} << 0 << 5 << Messages{deleteQuestion(u"甲"_s)} << QStringList{u"2|乙"_s}
+        << QStringList{u"y|乙"_s};
 }
 
 void TestCategoryManagerDialog::deleteCategory()

@@ -98,9 +98,9 @@ void TestCategoryTree::loadCategoryTree_data()
 
     QTest::newRow("empty table") << QStringList{} << QStringList{} << -1;
     QTest::newRow("in the order of the table") << QStringList{u"乙"_s, u"甲"_s, u"Zeta"_s, u"alpha"_s}
-                                                << QStringList{u"乙="_s, u"甲="_s, u"Zeta="_s, u"alpha="_s} << 1;
-    QTest::newRow("empty names get no item") << QStringList{QString(), u"甲"_s, QString()}
-                                              << QStringList{u"甲="_s} << 1;
+                                               << QStringList{u"乙="_s, u"甲="_s, u"Zeta="_s, u"alpha="_s} << 1;
+    QTest::newRow("empty names get no item")
+        << QStringList{QString(), u"甲"_s, QString()} << QStringList{u"甲="_s} << 1;
     QTest::newRow("only empty names") << QStringList{QString()} << QStringList{} << -1;
 }
 
@@ -127,9 +127,9 @@ void TestCategoryTree::expandCategory_data()
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<int>("itemCount");
 
-    QTest::newRow("name order")
-        << QStringList{u"甲"_s, u"乙"_s} << Snippets{{u"c"_s, u"甲"_s}, {u"a"_s, u"甲"_s}, {u"b"_s, u"甲"_s}, {u"x"_s, u"乙"_s}}
-        << QList<int>{1} << QStringList{u"甲=[a][b][c]"_s, u"乙="_s} << 6;
+    QTest::newRow("name order") << QStringList{u"甲"_s, u"乙"_s}
+                                << Snippets{{u"c"_s, u"甲"_s}, {u"a"_s, u"甲"_s}, {u"b"_s, u"甲"_s}, {u"x"_s, u"乙"_s}}
+                                << QList<int>{1} << QStringList{u"甲=[a][b][c]"_s, u"乙="_s} << 6;
     QTest::newRow("second expansion adds nothing")
         << QStringList{u"甲"_s} << Snippets{{u"a"_s, u"甲"_s}} << QList<int>{1, 1} << QStringList{u"甲=[a]"_s} << 3;
     QTest::newRow("category match is exact")
@@ -137,20 +137,19 @@ void TestCategoryTree::expandCategory_data()
         << Snippets{{u"s1"_s, u"abc"_s}, {u"s2"_s, u"ABC"_s}, {u"s3"_s, u"abc "_s}, {u"s4"_s, u" abc"_s}}
         << QList<int>{1} << QStringList{u"abc=[s1]"_s} << 3;
     QTest::newRow("two categories of one name")
-        << QStringList{u"甲"_s, u"乙"_s, u"甲"_s} << Snippets{{u"b"_s, u"甲"_s}, {u"a"_s, u"甲"_s}}
-        << QList<int>{3, 1} << QStringList{u"甲=[a][b]"_s, u"乙="_s, u"甲=[a][b]"_s} << 8;
+        << QStringList{u"甲"_s, u"乙"_s, u"甲"_s} << Snippets{{u"b"_s, u"甲"_s}, {u"a"_s, u"甲"_s}} << QList<int>{3, 1}
+        << QStringList{u"甲=[a][b]"_s, u"乙="_s, u"甲=[a][b]"_s} << 8;
     QTest::newRow("snippet named like a category")
-        << QStringList{u"甲"_s, u"乙"_s} << Snippets{{u"乙"_s, u"甲"_s}, {u"z"_s, u"乙"_s}}
-        << QList<int>{1, 3} << QStringList{u"甲=[乙]"_s, u"乙="_s} << 4;
-    QTest::newRow("category with a quote")
-        << QStringList{u"O'Reilly"_s} << Snippets{{u"it's"_s, u"O'Reilly"_s}} << QList<int>{1}
-        << QStringList{u"O'Reilly=[it's]"_s} << 3;
+        << QStringList{u"甲"_s, u"乙"_s} << Snippets{{u"乙"_s, u"甲"_s}, {u"z"_s, u"乙"_s}} << QList<int>{1, 3}
+        << QStringList{u"甲=[乙]"_s, u"乙="_s} << 4;
+    QTest::newRow("category with a quote") << QStringList{u"O'Reilly"_s} << Snippets{{u"it's"_s, u"O'Reilly"_s}}
+                                           << QList<int>{1} << QStringList{u"O'Reilly=[it's]"_s} << 3;
     QTest::newRow("empty snippet name is listed")
         << QStringList{u"甲"_s} << Snippets{{QString(), u"甲"_s}} << QList<int>{1} << QStringList{u"甲=[]"_s} << 3;
     QTest::newRow("category without snippets, twice")
         << QStringList{u"甲"_s} << Snippets{{u"a"_s, u"乙"_s}} << QList<int>{1, 1} << QStringList{u"甲="_s} << 2;
-    QTest::newRow("the root")
-        << QStringList{u"甲"_s} << Snippets{{u"a"_s, u"甲"_s}} << QList<int>{0} << QStringList{u"甲="_s} << 2;
+    QTest::newRow("the root") << QStringList{u"甲"_s} << Snippets{{u"a"_s, u"甲"_s}} << QList<int>{0}
+                              << QStringList{u"甲="_s} << 2;
 }
 
 void TestCategoryTree::expandCategory()
@@ -262,8 +261,7 @@ void TestCategoryTree::clickDuringALoopRunsAfterIt()
     QVERIFY(!watchdogFired);
     // The click waited for the expansion, which was not cut short by it.
     QCOMPARE(snippetsWhenClicked, kSnippets);
-    QCOMPARE(m_fixture->messages().takeShown(),
-             (QList<ScriptedMessages::Shown>{{u"开发中！"_s, 64, u"提示"_s}}));
+    QCOMPARE(m_fixture->messages().takeShown(), (QList<ScriptedMessages::Shown>{{u"开发中！"_s, 64, u"提示"_s}}));
 }
 
 void TestCategoryTree::closeDuringALoopWaitsForItsEnd()

@@ -106,9 +106,7 @@ void TestDbConnection::refusesAndLeavesFileAsItWas()
     QString password;
 
     switch (refused) {
-    case Refused::Missing:
-        path = library.folder() + u"/不存在.Mdb"_s;
-        break;
+    case Refused::Missing: path = library.folder() + u"/不存在.Mdb"_s; break;
     case Refused::ZeroBytes:
         path = library.folder() + u"/empty.Mdb"_s;
         QVERIFY(writeFile(path, {}));
@@ -138,24 +136,14 @@ void TestDbConnection::refusesAndLeavesFileAsItWas()
         QCOMPARE(library.value(u"SELECT count(*) FROM sqlite_schema WHERE type = 'table'"_s).toInt(), 3);
         break;
     }
-    case Refused::Locked:
-        QVERIFY(library.exec(u"BEGIN EXCLUSIVE"_s));
-        break;
-    case Refused::NoSnippetTable:
-        QVERIFY(library.exec(u"DROP TABLE 源码数据库"_s));
-        break;
-    case Refused::NoCategoryTable:
-        QVERIFY(library.exec(u"DROP TABLE 分类名称"_s));
-        break;
-    case Refused::NoSnippetColumn:
-        QVERIFY(library.exec(u"ALTER TABLE 源码数据库 DROP COLUMN 引用常量"_s));
-        break;
+    case Refused::Locked: QVERIFY(library.exec(u"BEGIN EXCLUSIVE"_s)); break;
+    case Refused::NoSnippetTable: QVERIFY(library.exec(u"DROP TABLE 源码数据库"_s)); break;
+    case Refused::NoCategoryTable: QVERIFY(library.exec(u"DROP TABLE 分类名称"_s)); break;
+    case Refused::NoSnippetColumn: QVERIFY(library.exec(u"ALTER TABLE 源码数据库 DROP COLUMN 引用常量"_s)); break;
     case Refused::NoCategoryColumn:
         QVERIFY(library.exec(u"ALTER TABLE 分类名称 RENAME COLUMN 名称分类 TO 名称"_s));
         break;
-    case Refused::Password:
-        password = u"secret"_s;
-        break;
+    case Refused::Password: password = u"secret"_s; break;
     case Refused::HashInPath:
         // Read as a URI without escaping, this names the library "db" itself.
         QVERIFY(QFile::rename(path, library.folder() + u"/db"_s));

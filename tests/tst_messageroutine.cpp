@@ -70,8 +70,8 @@ void TestMessageRoutine::realBox_data()
     QTest::newRow("information, OK") << 64 << u"确定"_s << int(QMessageBox::Information) << ok << 0;
     QTest::newRow("question, Yes") << 68 << u"是(&Y)"_s << int(QMessageBox::Information) << yesNo << 5;
     QTest::newRow("question, No") << 68 << u"否(&N)"_s << int(QMessageBox::Information) << yesNo << 6;
-    QTest::newRow("OK and Cancel, Cancel") << 1 << u"取消"_s << int(QMessageBox::NoIcon)
-                                           << QStringList{u"确定"_s, u"取消"_s} << 1;
+    QTest::newRow("OK and Cancel, Cancel")
+        << 1 << u"取消"_s << int(QMessageBox::NoIcon) << QStringList{u"确定"_s, u"取消"_s} << 1;
     QTest::newRow("exclamation, retry") << 0x35 << u"重试(&R)"_s << int(QMessageBox::Warning)
                                         << QStringList{u"重试(&R)"_s, u"取消"_s} << 3;
 }

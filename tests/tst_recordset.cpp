@@ -126,16 +126,17 @@ void TestRecordSet::boundValuesMatchExactly()
 void TestRecordSet::insertKeepsTextsByteForByte_data()
 {
     QTest::addColumn<QStringList>("texts");
-    QTest::newRow("multi-line") << QStringList{u"多行"_s, u"文件操作"_s, u"Sub A()\r\n\tB\r\nEnd Sub\r\n"_s,
-                                               u"line1\nline2\n"_s, u"\r"_s, u"\n\n"_s, u"备注\r\n第二行"_s};
-    QTest::newRow("NUL characters") << QStringList{u"a\0b"_s, u"\0"_s, u"x\0y\0\0z"_s, u"\0\0"_s,
+    QTest::newRow("multi-line") << QStringList{u"多行"_s,           u"文件操作"_s, u"Sub A()\r\n\tB\r\nEnd Sub\r\n"_s,
+                                               u"line1\nline2\n"_s, u"\r"_s,       u"\n\n"_s,
+                                               u"备注\r\n第二行"_s};
+    QTest::newRow("NUL characters") << QStringList{u"a\0b"_s,  u"\0"_s,      u"x\0y\0\0z"_s, u"\0\0"_s,
                                                    u"end\0"_s, u"\0start"_s, u"中\0文"_s};
-    QTest::newRow("emoji and scripts") << QStringList{u"😀 表情"_s, u"👩‍💻"_s, u"𠀀𪚥 café ñ"_s,
-                                                      u"Ω≈ç√"_s, u"\u200b\ufeff"_s, u"עברית"_s, u"🇨🇳"_s};
-    QTest::newRow("empty texts") << QStringList{u"空"_s, QString(), QString(), QString(), QString(), QString(),
-                                                QString()};
-    QTest::newRow("5 MB code") << QStringList{u"大"_s, u"大"_s, QString(5 * 1024 * 1024, u'码'), u"a"_s,
-                                              QString(), QString(), u"z"_s};
+    QTest::newRow("emoji and scripts") << QStringList{u"😀 表情"_s,       u"👩‍💻"_s, u"𠀀𪚥 café ñ"_s, u"Ω≈ç√"_s,
+                                                      u"\u200b\ufeff"_s, u"עברית"_s,       u"🇨🇳"_s};
+    QTest::newRow("empty texts") << QStringList{u"空"_s,   QString(), QString(), QString(),
+                                                QString(), QString(), QString()};
+    QTest::newRow("5 MB code") << QStringList{u"大"_s,   u"大"_s, QString(5 * 1024 * 1024, u'码'), u"a"_s, QString(),
+                                              QString(), u"z"_s};
 }
 
 void TestRecordSet::insertKeepsTextsByteForByte()
@@ -151,8 +152,7 @@ void TestRecordSet::insertKeepsTextsByteForByte()
 
     // Stored as a text holding the UTF-8 of each value, every byte of it, and read back the same.
     for (qsizetype i = 0; i < columns.size(); ++i) {
-        const QString stored =
-            u"SELECT typeof(\"%1\"), hex(CAST(\"%1\" AS BLOB)) FROM 源码数据库"_s.arg(columns.at(i));
+        const QString stored = u"SELECT typeof(\"%1\"), hex(CAST(\"%1\" AS BLOB)) FROM 源码数据库"_s.arg(columns.at(i));
         const QVariantList expected{u"text"_s, QString::fromLatin1(texts.at(i).toUtf8().toHex().toUpper())};
         QCOMPARE(m_library->rows(stored), QList<QVariantList>{expected});
     }
@@ -362,8 +362,7 @@ void TestRecordSet::changeStatementsReportSuccess()
     QCOMPARE(m_library->value(u"SELECT count(*) FROM 源码数据库"_s).toInt(), before);
     QCOMPARE(m_library->value(u"SELECT count(*) FROM 分类名称"_s).toInt(), 1);
 
-    QVERIFY(m_records->Open(S::renameCategory(), Kind::Statement,
-                            {{S::kNameParam, u"新'名"_s}, {S::kIdParam, kept}}));
+    QVERIFY(m_records->Open(S::renameCategory(), Kind::Statement, {{S::kNameParam, u"新'名"_s}, {S::kIdParam, kept}}));
     const QString renamed = u"SELECT 名称分类 FROM 分类名称 WHERE ID = :id"_s;
     QCOMPARE(m_library->value(renamed, {{S::kIdParam, kept}}).toString(), u"新'名"_s);
 }
@@ -432,9 +431,9 @@ void TestRecordSet::noReadLockOnceRowsArePassed()
 
     // Another process writing at once, without waiting for locks.
     QVERIFY(m_library->exec(u"PRAGMA busy_timeout = 0"_s));
-    const bool committed = m_library->tryExec(u"BEGIN IMMEDIATE"_s)
-                           && m_library->tryExec(u"INSERT INTO 分类名称(名称分类) VALUES ('写入')"_s)
-                           && m_library->tryExec(u"COMMIT"_s);
+    const bool committed = m_library->tryExec(u"BEGIN IMMEDIATE"_s) &&
+                           m_library->tryExec(u"INSERT INTO 分类名称(名称分类) VALUES ('写入')"_s) &&
+                           m_library->tryExec(u"COMMIT"_s);
     if (!committed)
         QVERIFY(m_library->exec(u"ROLLBACK"_s));
     QCOMPARE(committed, writable);

@@ -63,7 +63,7 @@ private:
     // Types text as a user does: ASCII on the keys, everything else through the input method.
     static void type(QWidget *widget, const QString &text);
 
-    template<typename T>
+    template <typename T>
     static T *control(QDialog *dialog, const QString &name)
     {
         return dialog->findChild<T *>(name);
@@ -94,20 +94,16 @@ void TestSearchDialog::fillSmallLibrary()
         QString label, name, notes;
     };
     const QList<Row> rows{
-        {u"alpha"_s, u"Alpha"_s, u"快速排序的笔记"_s},
-        {u"beta"_s, u"beta"_s, u"it's fine"_s},
-        {u"obrien"_s, u"O'Brien"_s, QString()},
-        {u"percent"_s, u"100%完成"_s, u"percent"_s},
-        {u"underscore"_s, u"a_b"_s, u"underscore"_s},
-        {u"axb"_s, u"axb"_s, QString()},
-        {u"nameless"_s, QString(), u"快速排序，无名"_s},
-        {u"same1"_s, u"同名"_s, u"dup one"_s},
+        {u"alpha"_s, u"Alpha"_s, u"快速排序的笔记"_s},   {u"beta"_s, u"beta"_s, u"it's fine"_s},
+        {u"obrien"_s, u"O'Brien"_s, QString()},          {u"percent"_s, u"100%完成"_s, u"percent"_s},
+        {u"underscore"_s, u"a_b"_s, u"underscore"_s},    {u"axb"_s, u"axb"_s, QString()},
+        {u"nameless"_s, QString(), u"快速排序，无名"_s}, {u"same1"_s, u"同名"_s, u"dup one"_s},
         {u"same2"_s, u"同名"_s, u"dup two"_s},
     };
     m_fixture->library().addCategory(u"甲"_s);
     for (const Row &row : rows) {
-        m_ids.insert(row.label, m_fixture->library().addSnippet(row.name, u"甲"_s, row.label + u" code"_s, {}, {}, {},
-                                                                row.notes));
+        m_ids.insert(row.label,
+                     m_fixture->library().addSnippet(row.name, u"甲"_s, row.label + u" code"_s, {}, {}, {}, row.notes));
         m_names.insert(row.label, row.name);
     }
 }
@@ -412,11 +408,11 @@ void TestSearchDialog::clickDuringASearchWaitsForIt()
     QFETCH(bool, staysOpen);
     constexpr int kSnippets = 20000;
     m_fixture->library().addCategory(u"大"_s);
-    QVERIFY(m_fixture->library().exec(
-        u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :count) "
-        u"INSERT INTO 源码数据库 (源码名称, 源码分类, 源码备注) "
-        u"SELECT printf('片段%06d', i), '大', '' FROM n"_s,
-        {{u":count"_s, kSnippets}}));
+    QVERIFY(
+        m_fixture->library().exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :count) "
+                                  u"INSERT INTO 源码数据库 (源码名称, 源码分类, 源码备注) "
+                                  u"SELECT printf('片段%06d', i), '大', '' FROM n"_s,
+                                  {{u":count"_s, kSnippets}}));
     QVERIFY(m_fixture->start());
 
     int hitsWhenPressed = -1;

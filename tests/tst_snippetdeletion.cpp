@@ -62,9 +62,9 @@ QString TestSnippetDeletion::treeShape() const
 
 void TestSnippetDeletion::situations_data()
 {
-    QTest::addColumn<QString>("current");  // "root", "none", "甲" or a snippet item as "#n" (n-th under 甲)
+    QTest::addColumn<QString>("current"); // "root", "none", "甲" or a snippet item as "#n" (n-th under 甲)
     QTest::addColumn<bool>("expand");
-    QTest::addColumn<QString>("fault");    // "", "gone" (row deleted meanwhile) or "refused" (the engine refuses)
+    QTest::addColumn<QString>("fault"); // "", "gone" (row deleted meanwhile) or "refused" (the engine refuses)
     QTest::addColumn<int>("answer");
     QTest::addColumn<QList<Shown>>("messages");
     QTest::addColumn<bool>("deleted"); // the current item's snippet
@@ -72,21 +72,24 @@ void TestSnippetDeletion::situations_data()
 
     const Shown category{u"不支持删除分类名称，目前只支持删除命令！"_s, 16, u"提示"_s};
     const Shown select{u"选择要删除的命令"_s, 16, u"提示"_s};
-    const auto ask = [](const QString &name) { return Shown{u"是否要删除选中的： "_s + name + u" ？"_s, 68, u"提示"_s}; };
+    const auto ask = [](const QString &name) {
+        return Shown{u"是否要删除选中的： "_s + name + u" ？"_s, 68, u"提示"_s};
+    };
     const Shown failed{u"删除失败！"_s, 16, u"提示"_s};
 
     QTest::newRow("root with children: the category refusal comes first")
         << u"root"_s << false << QString() << 5 << QList<Shown>{category} << false << false;
     QTest::newRow("no current item") << u"none"_s << false << QString() << 5 << QList<Shown>{select} << false << false;
-    QTest::newRow("an expanded category") << u"甲"_s << true << QString() << 5 << QList<Shown>{category} << false << false;
+    QTest::newRow("an expanded category")
+        << u"甲"_s << true << QString() << 5 << QList<Shown>{category} << false << false;
     QTest::newRow("an unexpanded category is no snippet either")
         << u"甲"_s << false << QString() << 5 << QList<Shown>{category} << false << false;
     QTest::newRow("answer no") << u"#1"_s << true << QString() << 6 << QList<Shown>{ask(u"a"_s)} << false << false;
     QTest::newRow("answer yes") << u"#1"_s << true << QString() << 5 << QList<Shown>{ask(u"a"_s)} << true << true;
     QTest::newRow("two of one name: only the current one goes")
         << u"#3"_s << true << QString() << 5 << QList<Shown>{ask(u"同"_s)} << true << true;
-    QTest::newRow("an empty name") << u"#0"_s << true << QString() << 5 << QList<Shown>{{u"是否要删除选中的：  ？"_s, 68, u"提示"_s}}
-                                   << true << true;
+    QTest::newRow("an empty name") << u"#0"_s << true << QString() << 5
+                                   << QList<Shown>{{u"是否要删除选中的：  ？"_s, 68, u"提示"_s}} << true << true;
     QTest::newRow("a row already gone still succeeds")
         << u"#1"_s << true << u"gone"_s << 5 << QList<Shown>{ask(u"a"_s)} << true << true;
     QTest::newRow("a refused deletion keeps row and tree")
@@ -117,7 +120,8 @@ void TestSnippetDeletion::situations()
     if (fault == u"gone")
         QVERIFY(m_fixture->library().exec(u"DELETE FROM 源码数据库 WHERE 源码名称 = 'a'"_s));
     if (fault == u"refused")
-        QVERIFY(m_fixture->library().exec(u"CREATE TRIGGER keep BEFORE DELETE ON 源码数据库 BEGIN SELECT RAISE(ABORT, 'kept'); END"_s));
+        QVERIFY(m_fixture->library().exec(
+            u"CREATE TRIGGER keep BEFORE DELETE ON 源码数据库 BEGIN SELECT RAISE(ABORT, 'kept'); END"_s));
 
     const int currentId = m_fixture->items().ItemValue(m_fixture->items().itemAt(m_fixture->tree()->currentIndex()));
     const QString shapeBefore = treeShape();

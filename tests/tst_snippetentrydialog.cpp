@@ -25,7 +25,8 @@ struct Entry {
     QStringList columns() const { return {name, category, code, dllDeclarations, dataTypes, constants, notes}; }
 };
 
-const QString kSnippetRows = u"SELECT 源码名称, 源码分类, 代码区域, 引用Api, 引用数据, 引用常量, 源码备注 FROM 源码数据库 ORDER BY ID"_s;
+const QString kSnippetRows =
+    u"SELECT 源码名称, 源码分类, 代码区域, 引用Api, 引用数据, 引用常量, 源码备注 FROM 源码数据库 ORDER BY ID"_s;
 
 } // namespace
 
@@ -178,8 +179,9 @@ void TestSnippetEntryDialog::validation()
         pressAdd(dialog);
     }));
     QCOMPARE(m_fixture->messages().shown(), expected);
-    QCOMPARE(m_fixture->library().value(u"SELECT count(*) FROM 源码数据库 WHERE 源码名称 = :name"_s,
-                                        {{u":name"_s, name}}).toInt(),
+    QCOMPARE(m_fixture->library()
+                 .value(u"SELECT count(*) FROM 源码数据库 WHERE 源码名称 = :name"_s, {{u":name"_s, name}})
+                 .toInt(),
              rowsNamed);
 }
 
@@ -188,9 +190,9 @@ void TestSnippetEntryDialog::storedRowReadsBackExactly_data()
     QTest::addColumn<Entry>("entry");
 
     const QString code = u"Sub 甲()\n\tMsgBox \"它's\" ' 注释\n\u00a0\u2028\n  End Sub\n\n"_s;
-    QTest::newRow("multi-line, quotes, no-break space, line separator")
-        << Entry{u"名 'x' \"y\""_s, u"乙's"_s, code, u"Declare \"a\"\n"_s, u"Type T\n'\nEnd Type"_s,
-                 u"Const C = \"'\""_s, u"备注 'a' \"b\"  "_s};
+    QTest::newRow("multi-line, quotes, no-break space, line separator") << Entry{
+        u"名 'x' \"y\""_s,    u"乙's"_s, code, u"Declare \"a\"\n"_s, u"Type T\n'\nEnd Type"_s, u"Const C = \"'\""_s,
+        u"备注 'a' \"b\"  "_s};
     QTest::newRow("empty fields") << Entry{u"只有名"_s, u"甲"_s, {}, {}, {}, {}, {}};
 
     QString big;
@@ -242,8 +244,8 @@ void TestSnippetEntryDialog::severalSnippetsInOneVisit()
         QVERIFY(dialog->isVisible());
     }));
     QCOMPARE(m_fixture->messages().shown(), (Messages{{u"数据入库成功！"_s, 64, u"提示"_s},
-                                                       {u"先填写源码名称与代码分类！"_s, 16, u"提示"_s},
-                                                       {u"数据入库成功！"_s, 64, u"提示"_s}}));
+                                                      {u"先填写源码名称与代码分类！"_s, 16, u"提示"_s},
+                                                      {u"数据入库成功！"_s, 64, u"提示"_s}}));
     QCOMPARE(storedRows(), (QStringList{u"一|乙|c1|d1|t1|k1|n1"_s, u"二|乙|c2||||"_s}));
 }
 
@@ -264,8 +266,8 @@ void TestSnippetEntryDialog::failedSaveKeepsEveryBox_data()
                        u"代码区域 TEXT, 引用Api TEXT, 引用数据 TEXT, 引用常量 TEXT, 源码备注 TEXT CHECK(源码备注 <> '坏'))"_s}
         << QStringList() << u"好"_s;
     // The last column cannot be written: the chain of writes stops there and nothing is saved.
-    QTest::newRow("a column gone")
-        << QStringList() << QStringList{u"ALTER TABLE 源码数据库 DROP COLUMN 源码备注"_s} << QString();
+    QTest::newRow("a column gone") << QStringList() << QStringList{u"ALTER TABLE 源码数据库 DROP COLUMN 源码备注"_s}
+                                   << QString();
 }
 
 void TestSnippetEntryDialog::failedSaveKeepsEveryBox()
@@ -297,7 +299,8 @@ void TestSnippetEntryDialog::failedSaveKeepsEveryBox()
     if (!correctedNotes.isEmpty())
         expected.append({u"数据入库成功！"_s, 64, u"提示"_s});
     QCOMPARE(m_fixture->messages().shown(), expected);
-    QCOMPARE(m_fixture->library().value(u"SELECT count(*) FROM 源码数据库"_s).toInt(), correctedNotes.isEmpty() ? 0 : 1);
+    QCOMPARE(m_fixture->library().value(u"SELECT count(*) FROM 源码数据库"_s).toInt(),
+             correctedNotes.isEmpty() ? 0 : 1);
     if (!correctedNotes.isEmpty())
         QCOMPARE(storedRows(), QStringList{u"名|甲|代码\n|声明|类型|常量|好"_s});
 }

@@ -73,10 +73,15 @@ void TestSnippetViewer::startWith(const QList<Row> &rows)
     TestLibrary &library = m_fixture->library();
     library.addCategory(u"甲"_s);
     for (const Row &row : rows) {
-        QVERIFY(library.exec(u"INSERT INTO 源码数据库 (源码名称, 源码分类, 代码区域, 引用Api, 引用数据, 引用常量, 源码备注) "
-                             u"VALUES (:n, '甲', :c, :a, :d, :k, :o)"_s,
-                             {{u":n"_s, row.name}, {u":c"_s, row.code}, {u":a"_s, row.api}, {u":d"_s, row.data},
-                              {u":k"_s, row.constants}, {u":o"_s, row.notes}}));
+        QVERIFY(library.exec(
+            u"INSERT INTO 源码数据库 (源码名称, 源码分类, 代码区域, 引用Api, 引用数据, 引用常量, 源码备注) "
+            u"VALUES (:n, '甲', :c, :a, :d, :k, :o)"_s,
+            {{u":n"_s, row.name},
+             {u":c"_s, row.code},
+             {u":a"_s, row.api},
+             {u":d"_s, row.data},
+             {u":k"_s, row.constants},
+             {u":o"_s, row.notes}}));
     }
     QVERIFY(m_fixture->start());
     m_fixture->doubleClick(1);
@@ -145,41 +150,44 @@ void TestSnippetViewer::events_data()
     const QString untouched = u"<clipboard untouched>"_s;
 
     QTest::newRow("selection shows the code and lights present fields")
-        << QList<Row>{some} << QStringList{u"select:部分"_s} << 1 << u"复制代码"_s << u"10101"_s << u"c\nd"_s << untouched;
+        << QList<Row>{some} << QStringList{u"select:部分"_s} << 1 << u"复制代码"_s << u"10101"_s << u"c\nd"_s
+        << untouched;
     QTest::newRow("declarations alone light their indicator alone")
-        << QList<Row>{apiOnly} << QStringList{u"select:声明"_s} << 1 << u"复制代码"_s << u"01000"_s << u""_s << untouched;
+        << QList<Row>{apiOnly} << QStringList{u"select:声明"_s} << 1 << u"复制代码"_s << u"01000"_s << u""_s
+        << untouched;
     QTest::newRow("data types alone light their indicator alone")
-        << QList<Row>{dataOnly} << QStringList{u"select:数据"_s} << 1 << u"复制代码"_s << u"00100"_s << u""_s << untouched;
+        << QList<Row>{dataOnly} << QStringList{u"select:数据"_s} << 1 << u"复制代码"_s << u"00100"_s << u""_s
+        << untouched;
     QTest::newRow("absent fields read as empty")
         << QList<Row>{absent} << QStringList{u"select:空"_s} << 1 << u"复制代码"_s << u"00000"_s << u""_s << untouched;
-    QTest::newRow("each radio shows its field")
-        << QList<Row>{full} << QStringList{u"select:全"_s, u"radio:2"_s} << 2 << u"复制声明"_s << u"11111"_s << u"api"_s << untouched;
-    QTest::newRow("constants")
-        << QList<Row>{full} << QStringList{u"select:全"_s, u"radio:4"_s} << 4 << u"复制常量"_s << u"11111"_s << u"const"_s << untouched;
-    QTest::newRow("notes")
-        << QList<Row>{full} << QStringList{u"select:全"_s, u"radio:5"_s} << 5 << u"复制备注"_s << u"11111"_s << u"notes"_s << untouched;
-    QTest::newRow("an empty field empties the box")
-        << QList<Row>{some} << QStringList{u"select:部分"_s, u"radio:2"_s} << 2 << u"复制声明"_s << u"10101"_s << u""_s << untouched;
+    QTest::newRow("each radio shows its field") << QList<Row>{full} << QStringList{u"select:全"_s, u"radio:2"_s} << 2
+                                                << u"复制声明"_s << u"11111"_s << u"api"_s << untouched;
+    QTest::newRow("constants") << QList<Row>{full} << QStringList{u"select:全"_s, u"radio:4"_s} << 4 << u"复制常量"_s
+                               << u"11111"_s << u"const"_s << untouched;
+    QTest::newRow("notes") << QList<Row>{full} << QStringList{u"select:全"_s, u"radio:5"_s} << 5 << u"复制备注"_s
+                           << u"11111"_s << u"notes"_s << untouched;
+    QTest::newRow("an empty field empties the box") << QList<Row>{some} << QStringList{u"select:部分"_s, u"radio:2"_s}
+                                                    << 2 << u"复制声明"_s << u"10101"_s << u""_s << untouched;
     QTest::newRow("selection returns to the code view")
-        << QList<Row>{full, some} << QStringList{u"select:全"_s, u"radio:3"_s, u"select:部分"_s}
-        << 1 << u"复制代码"_s << u"10101"_s << u"c\nd"_s << untouched;
+        << QList<Row>{full, some} << QStringList{u"select:全"_s, u"radio:3"_s, u"select:部分"_s} << 1 << u"复制代码"_s
+        << u"10101"_s << u"c\nd"_s << untouched;
     QTest::newRow("a category item matches no snippet")
-        << QList<Row>{full} << QStringList{u"select:全"_s, u"radio:3"_s, u"select:甲"_s}
-        << 1 << u"复制代码"_s << u"00000"_s << u"data"_s << untouched;
+        << QList<Row>{full} << QStringList{u"select:全"_s, u"radio:3"_s, u"select:甲"_s} << 1 << u"复制代码"_s
+        << u"00000"_s << u"data"_s << untouched;
     QTest::newRow("a radio with a category current keeps the text")
-        << QList<Row>{full} << QStringList{u"select:全"_s, u"select:甲"_s, u"radio:5"_s}
-        << 5 << u"复制备注"_s << u"00000"_s << u"code"_s << untouched;
+        << QList<Row>{full} << QStringList{u"select:全"_s, u"select:甲"_s, u"radio:5"_s} << 5 << u"复制备注"_s
+        << u"00000"_s << u"code"_s << untouched;
     QTest::newRow("two snippets of one name: the last row wins, any row lights")
-        << QList<Row>{{u"同"_s, u"first"_s, u"api"_s, u""_s, u""_s, u""_s}, {u"同"_s, u"second"_s, u""_s, u""_s, u""_s, u"n"_s}}
+        << QList<Row>{{u"同"_s, u"first"_s, u"api"_s, u""_s, u""_s, u""_s},
+                      {u"同"_s, u"second"_s, u""_s, u""_s, u""_s, u"n"_s}}
         << QStringList{u"select:同"_s} << 1 << u"复制代码"_s << u"11001"_s << u"second"_s << untouched;
-    QTest::newRow("copy takes the text exactly")
-        << QList<Row>{exact} << QStringList{u"select:换行"_s, u"copy"_s} << 1 << u"复制代码"_s << u"10000"_s
-        << u"a\nb\nc\n\td e"_s << exact.code;
+    QTest::newRow("copy takes the text exactly") << QList<Row>{exact} << QStringList{u"select:换行"_s, u"copy"_s} << 1
+                                                 << u"复制代码"_s << u"10000"_s << u"a\nb\nc\n\td e"_s << exact.code;
     QTest::newRow("copy takes the user's edits")
         << QList<Row>{full} << QStringList{u"select:全"_s, u"type:>>"_s, u"copy"_s} << 1 << u"复制代码"_s << u"11111"_s
         << u">>code"_s << u">>code"_s;
-    QTest::newRow("copy of an empty box")
-        << QList<Row>{dataOnly} << QStringList{u"select:数据"_s, u"copy"_s} << 1 << u"复制代码"_s << u"00100"_s << u""_s << u""_s;
+    QTest::newRow("copy of an empty box") << QList<Row>{dataOnly} << QStringList{u"select:数据"_s, u"copy"_s} << 1
+                                          << u"复制代码"_s << u"00100"_s << u""_s << u""_s;
 }
 
 void TestSnippetViewer::events()

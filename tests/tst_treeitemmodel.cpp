@@ -27,7 +27,8 @@ private:
 void TestTreeItemModel::init()
 {
     m_model = std::make_unique<TreeItemModel>();
-    m_tester = std::make_unique<QAbstractItemModelTester>(m_model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_tester = std::make_unique<QAbstractItemModelTester>(m_model.get(),
+                                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
 
 void TestTreeItemModel::cleanup()

@@ -18,8 +18,7 @@ namespace S = Statements;
 
 namespace {
 
-struct ToolRun
-{
+struct ToolRun {
     int exitCode = -1;
     QString out;
     QString err;
@@ -170,8 +169,8 @@ void TestVantrelDb::syntheticLibraryIsReproducible()
     QTemporaryDir folder;
     const auto make = [&folder](const QString &file, const QString &seed) {
         const QString path = folder.filePath(file);
-        const ToolRun run = runTool({u"create"_s, path, u"--synthetic"_s, u"3000"_s, u"--categories"_s, u"40"_s,
-                                     u"--seed"_s, seed});
+        const ToolRun run =
+            runTool({u"create"_s, path, u"--synthetic"_s, u"3000"_s, u"--categories"_s, u"40"_s, u"--seed"_s, seed});
         return run.exitCode == 0 ? path : QString();
     };
     const QString first = make(u"a.Mdb"_s, u"7"_s);
@@ -214,7 +213,8 @@ void TestVantrelDb::badArgumentsShowUsage_data()
     QTest::newRow("unknown command") << QStringList{u"make"_s, u"a.Mdb"_s};
     QTest::newRow("unknown option") << QStringList{u"create"_s, u"a.Mdb"_s, u"--samples"_s};
     QTest::newRow("seed without synthetic") << QStringList{u"create"_s, u"a.Mdb"_s, u"--seed"_s, u"3"_s};
-    QTest::newRow("synthetic and sample") << QStringList{u"create"_s, u"a.Mdb"_s, u"--synthetic"_s, u"5"_s, u"--sample"_s};
+    QTest::newRow("synthetic and sample")
+        << QStringList{u"create"_s, u"a.Mdb"_s, u"--synthetic"_s, u"5"_s, u"--sample"_s};
     QTest::newRow("synthetic without a count") << QStringList{u"create"_s, u"a.Mdb"_s, u"--synthetic"_s, u"many"_s};
 }
 

@@ -10,8 +10,7 @@
 // the code; the fields a snippet does not need stay empty.
 namespace SampleLibrary {
 
-struct Snippet
-{
+struct Snippet {
     QString name;
     QString category;
     QString code;

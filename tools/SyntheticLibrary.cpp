@@ -203,12 +203,8 @@ QString SyntheticLibrary::makeCode(qsizetype bytes)
     while (size < bytes) {
         const QString indent(4 * below(3), u' ');
         switch (below(7)) {
-        case 0:
-            addLine(text, size, u".参数 "_s + variable() + u", "_s + pick(kTypes));
-            break;
-        case 1:
-            addLine(text, size, u".局部变量 "_s + variable() + u", "_s + pick(kTypes));
-            break;
+        case 0: addLine(text, size, u".参数 "_s + variable() + u", "_s + pick(kTypes)); break;
+        case 1: addLine(text, size, u".局部变量 "_s + variable() + u", "_s + pick(kTypes)); break;
         case 2:
             addLine(text, size,
                     indent + variable() + u" ＝ "_s + pick(kAsciiWords) + pick(kAsciiWords) + u" ("_s + variable() +

@@ -23,8 +23,7 @@ namespace {
 enum ExitCode { Success = 0, Failure = 1, BadArguments = 2 };
 
 // What the command line asks for. Each way of filling a new file is one more field here.
-struct CreateRequest
-{
+struct CreateRequest {
     QString path;
     bool sample = false;
     std::optional<SyntheticLibrary::Options> synthetic;
@@ -36,15 +35,14 @@ QTextStream &err()
     return stream;
 }
 
-std::optional<CreateRequest> parseArguments(QCommandLineParser &parser, const QStringList &arguments,
-                                            QString *problem)
+std::optional<CreateRequest> parseArguments(QCommandLineParser &parser, const QStringList &arguments, QString *problem)
 {
     const QCommandLineOption sample(u"sample"_s,
                                     u"Fill the new library with a starter set of categories and snippets."_s);
     const QCommandLineOption synthetic(
         u"synthetic"_s, u"Fill the new library with N generated snippets, the same ones for the same seed."_s, u"N"_s);
-    const QCommandLineOption categories(u"categories"_s, u"With --synthetic: how many categories (1000)."_s,
-                                        u"C"_s, u"1000"_s);
+    const QCommandLineOption categories(u"categories"_s, u"With --synthetic: how many categories (1000)."_s, u"C"_s,
+                                        u"1000"_s);
     const QCommandLineOption seed(u"seed"_s, u"With --synthetic: the seed (1)."_s, u"S"_s, u"1"_s);
     parser.addOptions({sample, synthetic, categories, seed});
     parser.addHelpOption();
@@ -68,8 +66,8 @@ std::optional<CreateRequest> parseArguments(QCommandLineParser &parser, const QS
         options.snippets = parser.value(synthetic).toInt(&snippetsRead);
         options.categories = parser.value(categories).toInt(&categoriesRead);
         options.seed = parser.value(seed).toUInt(&seedRead);
-        if (!snippetsRead || !categoriesRead || !seedRead || options.snippets < 0 || options.categories < 1
-            || request.sample) {
+        if (!snippetsRead || !categoriesRead || !seedRead || options.snippets < 0 || options.categories < 1 ||
+            request.sample) {
             *problem = u"--synthetic takes N >= 0, --categories C >= 1 and --seed S >= 0, and not --sample"_s;
             return std::nullopt;
         }
@@ -92,13 +90,13 @@ bool addSnippet(RecordSet &records, const SampleLibrary::Snippet &snippet)
 {
     records.Open(Statements::kSnippetTable, RecordSet::Kind::Table);
     records.AddNew();
-    return records.WriteText(Statements::kSnippetName, snippet.name)
-           && records.WriteText(Statements::kSnippetCategory, snippet.category)
-           && records.WriteText(Statements::kCode, snippet.code)
-           && records.WriteText(Statements::kDllDeclarations, snippet.dllDeclarations)
-           && records.WriteText(Statements::kDataTypes, snippet.dataTypes)
-           && records.WriteText(Statements::kConstants, snippet.constants)
-           && records.WriteText(Statements::kNotes, snippet.notes) && records.Update();
+    return records.WriteText(Statements::kSnippetName, snippet.name) &&
+           records.WriteText(Statements::kSnippetCategory, snippet.category) &&
+           records.WriteText(Statements::kCode, snippet.code) &&
+           records.WriteText(Statements::kDllDeclarations, snippet.dllDeclarations) &&
+           records.WriteText(Statements::kDataTypes, snippet.dataTypes) &&
+           records.WriteText(Statements::kConstants, snippet.constants) &&
+           records.WriteText(Statements::kNotes, snippet.notes) && records.Update();
 }
 
 // All rows or none, through the same insert pattern the program uses.
@@ -145,8 +143,7 @@ int create(const CreateRequest &request)
             return Failure;
         }
         QTextStream(stdout) << "Created " << request.path << " with " << request.synthetic->snippets
-                            << " synthetic snippets in " << request.synthetic->categories << " categories"
-                            << Qt::endl;
+                            << " synthetic snippets in " << request.synthetic->categories << " categories" << Qt::endl;
         return Success;
     }
     QTextStream(stdout) << "Created " << request.path

@@ -10,9 +10,7 @@ void LibraryModel::apply(const LibraryChange &change)
     case LibraryChange::Kind::AddSnippet:
         m_snippets.insert(change.name, LibraryChange::snippetTexts(change.name, change.other));
         break;
-    case LibraryChange::Kind::AddCategory:
-        m_categories.append(change.name);
-        break;
+    case LibraryChange::Kind::AddCategory: m_categories.append(change.name); break;
     case LibraryChange::Kind::RenameCategory: {
         // The snippets keep the old name: a rename touches the category row alone.
         const qsizetype category = m_categories.indexOf(change.name);

@@ -32,7 +32,7 @@ public:
     QTreeView *tree() const;
     TreeItemModel &items() const;
 
-    template<typename T>
+    template <typename T>
     T *control(const QString &objectName) const
     {
         return m_window->findChild<T *>(objectName);

@@ -75,14 +75,10 @@ bool PendingChange::prepare(MainWindowFixture &fixture, Kind kind, const QString
 QString PendingChange::describe(Kind kind)
 {
     switch (kind) {
-    case Kind::AddSnippet:
-        return u"add snippet"_s;
-    case Kind::AddCategory:
-        return u"add category"_s;
-    case Kind::RenameCategory:
-        return u"rename category"_s;
-    case Kind::DeleteCategory:
-        return u"delete category"_s;
+    case Kind::AddSnippet: return u"add snippet"_s;
+    case Kind::AddCategory: return u"add category"_s;
+    case Kind::RenameCategory: return u"rename category"_s;
+    case Kind::DeleteCategory: return u"delete category"_s;
     }
     return {};
 }
@@ -90,11 +86,8 @@ QString PendingChange::describe(Kind kind)
 bool PendingChange::prepareInput()
 {
     switch (m_kind) {
-    case Kind::AddSnippet:
-        return DialogUser::fillInSnippet(m_dialog, newSnippet(m_text));
-    case Kind::AddCategory:
-        DialogUser::paste(m_dialog->findChild<QLineEdit *>(u"编辑框1"_s), m_text);
-        return true;
+    case Kind::AddSnippet: return DialogUser::fillInSnippet(m_dialog, newSnippet(m_text));
+    case Kind::AddCategory: DialogUser::paste(m_dialog->findChild<QLineEdit *>(u"编辑框1"_s), m_text); return true;
     case Kind::RenameCategory: {
         const int row = DialogUser::rowNamed(m_dialog, u"乙"_s);
         if (row < 0)
@@ -119,9 +112,7 @@ PendingChange::Messages PendingChange::press()
     m_fixture.messages().takeShown();
     switch (m_kind) {
     case Kind::AddSnippet:
-    case Kind::AddCategory:
-        DialogUser::press(m_dialog, u"按钮1"_s);
-        break;
+    case Kind::AddCategory: DialogUser::press(m_dialog, u"按钮1"_s); break;
     case Kind::RenameCategory:
         m_fixture.messages().answerNext(MessageRoutine::kYesResult);
         DialogUser::press(m_dialog, u"按钮2"_s);
@@ -138,14 +129,10 @@ PendingChange::Messages PendingChange::refusal() const
 {
     const Messages asked = success().mid(0, m_kind == Kind::RenameCategory || m_kind == Kind::DeleteCategory ? 1 : 0);
     switch (m_kind) {
-    case Kind::AddSnippet:
-        return {error(u"失败"_s)};
-    case Kind::AddCategory:
-        return {error(u"严重错误！"_s)};
-    case Kind::RenameCategory:
-        return asked + Messages{error(u"严重错误！"_s)};
-    case Kind::DeleteCategory:
-        return asked + Messages{error(u"删除失败！"_s)};
+    case Kind::AddSnippet: return {error(u"失败"_s)};
+    case Kind::AddCategory: return {error(u"严重错误！"_s)};
+    case Kind::RenameCategory: return asked + Messages{error(u"严重错误！"_s)};
+    case Kind::DeleteCategory: return asked + Messages{error(u"删除失败！"_s)};
     }
     return {};
 }
@@ -153,10 +140,8 @@ PendingChange::Messages PendingChange::refusal() const
 PendingChange::Messages PendingChange::success() const
 {
     switch (m_kind) {
-    case Kind::AddSnippet:
-        return {information(u"数据入库成功！"_s)};
-    case Kind::AddCategory:
-        return {information(u"新增成功！"_s)};
+    case Kind::AddSnippet: return {information(u"数据入库成功！"_s)};
+    case Kind::AddCategory: return {information(u"新增成功！"_s)};
     case Kind::RenameCategory:
         return {question(u"确认要将：乙 改成："_s + m_text + u" 吗？"_s), information(u"修改成功！"_s)};
     case Kind::DeleteCategory:
@@ -203,12 +188,8 @@ QStringList PendingChange::rowsOnceMade() const
         rows << rowOf(newSnippet(m_text));
         std::sort(rows.begin() + 2, rows.end());
         break;
-    case Kind::AddCategory:
-        rows.insert(2, u"category "_s + m_text);
-        break;
-    case Kind::RenameCategory:
-        rows.replace(1, u"category "_s + m_text);
-        break;
+    case Kind::AddCategory: rows.insert(2, u"category "_s + m_text); break;
+    case Kind::RenameCategory: rows.replace(1, u"category "_s + m_text); break;
     case Kind::DeleteCategory:
         rows.removeAt(1);
         rows.removeIf([](const QString &row) { return row.section(u'|', 1, 1) == u"乙"_s; });

@@ -29,8 +29,8 @@ TestLibrary::TestLibrary(const QString &relativePath)
     m_connectionName = u"test-library-%1"_s.arg(++count);
     m_path = m_folder.filePath(relativePath);
     QString error;
-    if (!m_folder.isValid() || !QDir().mkpath(QFileInfo(m_path).absolutePath())
-        || !Schema::createLibrary(m_path, &error)) {
+    if (!m_folder.isValid() || !QDir().mkpath(QFileInfo(m_path).absolutePath()) ||
+        !Schema::createLibrary(m_path, &error)) {
         fail(u"cannot make the library %1: %2"_s.arg(m_path, error));
         return;
     }

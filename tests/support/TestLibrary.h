@@ -30,8 +30,8 @@ public:
     // the ID they were given, or -1.
     int addCategory(const QString &name);
     int addSnippet(const QString &name, const QString &category, const QString &code = {},
-                   const QString &dllDeclarations = {}, const QString &dataTypes = {},
-                   const QString &constants = {}, const QString &notes = {});
+                   const QString &dllDeclarations = {}, const QString &dataTypes = {}, const QString &constants = {},
+                   const QString &notes = {});
 
     // Any statement, for fixtures: a trigger, a CHECK table, a lock held by another connection.
     bool exec(const QString &sql, const Bindings &values = {});
