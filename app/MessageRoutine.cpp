@@ -18,7 +18,7 @@ constexpr int kIconMask = 0xF0;
 constexpr int kDefaultButtonMask = 0xF00;
 
 // One button of a box: what it shows and the number it answers with.
-struct ButtonSpec {
+struct ButtonKind {
     QString text;
     QMessageBox::ButtonRole role;
     int result;
@@ -26,17 +26,17 @@ struct ButtonSpec {
 
 enum Result { Ok = 0, Cancel = 1, Abort = 2, Retry = 3, Ignore = 4, Yes = 5, No = 6, TryAgain = 9, Continue = 10 };
 
-QList<ButtonSpec> buttonsFor(int style)
+QList<ButtonKind> buttonsFor(int style)
 {
-    const ButtonSpec ok{u"确定"_s, QMessageBox::AcceptRole, Ok};
-    const ButtonSpec cancel{u"取消"_s, QMessageBox::RejectRole, Cancel};
-    const ButtonSpec abort{u"中止(&A)"_s, QMessageBox::RejectRole, Abort};
-    const ButtonSpec retry{u"重试(&R)"_s, QMessageBox::AcceptRole, Retry};
-    const ButtonSpec ignore{u"忽略(&I)"_s, QMessageBox::AcceptRole, Ignore};
-    const ButtonSpec yes{u"是(&Y)"_s, QMessageBox::YesRole, Yes};
-    const ButtonSpec no{u"否(&N)"_s, QMessageBox::NoRole, No};
-    const ButtonSpec tryAgain{u"重试(&T)"_s, QMessageBox::AcceptRole, TryAgain};
-    const ButtonSpec cont{u"继续(&C)"_s, QMessageBox::AcceptRole, Continue};
+    const ButtonKind ok{u"确定"_s, QMessageBox::AcceptRole, Ok};
+    const ButtonKind cancel{u"取消"_s, QMessageBox::RejectRole, Cancel};
+    const ButtonKind abort{u"中止(&A)"_s, QMessageBox::RejectRole, Abort};
+    const ButtonKind retry{u"重试(&R)"_s, QMessageBox::AcceptRole, Retry};
+    const ButtonKind ignore{u"忽略(&I)"_s, QMessageBox::AcceptRole, Ignore};
+    const ButtonKind yes{u"是(&Y)"_s, QMessageBox::YesRole, Yes};
+    const ButtonKind no{u"否(&N)"_s, QMessageBox::NoRole, No};
+    const ButtonKind tryAgain{u"重试(&T)"_s, QMessageBox::AcceptRole, TryAgain};
+    const ButtonKind cont{u"继续(&C)"_s, QMessageBox::AcceptRole, Continue};
 
     switch (style & kButtonMask) {
     case 1: return {ok, cancel};
@@ -83,22 +83,22 @@ int MessageRoutine::showBox(const QString &text, int style, const QString &title
     // Names and texts from the library are shown as they stand, never interpreted as markup.
     box.setTextFormat(Qt::PlainText);
 
-    const QList<ButtonSpec> specs = buttonsFor(style);
+    const QList<ButtonKind> kinds = buttonsFor(style);
     QList<QPushButton *> buttons;
-    for (const ButtonSpec &spec : specs) {
-        QPushButton *button = box.addButton(spec.text, spec.role);
-        button->setAccessibleName(spec.text);
+    for (const ButtonKind &kind : kinds) {
+        QPushButton *button = box.addButton(kind.text, kind.role);
+        button->setAccessibleName(kind.text);
         buttons.append(button);
     }
     const qsizetype defaultIndex = qMin<qsizetype>((style & kDefaultButtonMask) >> 8, buttons.size() - 1);
     box.setDefaultButton(buttons.at(defaultIndex));
     // Escape answers like the Windows box: Cancel where there is one, No for Yes/No, OK alone.
-    for (qsizetype i = 0; i < specs.size(); ++i) {
-        if (specs.at(i).result == Cancel || specs.at(i).result == No || specs.size() == 1)
+    for (qsizetype i = 0; i < kinds.size(); ++i) {
+        if (kinds.at(i).result == Cancel || kinds.at(i).result == No || kinds.size() == 1)
             box.setEscapeButton(buttons.at(i));
     }
 
     box.exec();
     const qsizetype pressed = buttons.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
-    return pressed < 0 ? -1 : specs.at(pressed).result;
+    return pressed < 0 ? -1 : kinds.at(pressed).result;
 }

@@ -17,21 +17,21 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // What each view mode shows and how the copy button then reads.
-struct ModeSpec {
+struct ModeField {
     const QString &column;
     QString copyCaption;
 };
 
-const std::array<ModeSpec, SnippetViewer::kModeCount> &modeSpecs()
+const std::array<ModeField, SnippetViewer::kModeCount> &modeFields()
 {
-    static const std::array<ModeSpec, SnippetViewer::kModeCount> specs{{
+    static const std::array<ModeField, SnippetViewer::kModeCount> fields{{
         {Statements::kCode, u"复制代码"_s},
         {Statements::kDllDeclarations, u"复制声明"_s},
         {Statements::kDataTypes, u"复制数据"_s},
         {Statements::kConstants, u"复制常量"_s},
         {Statements::kNotes, u"复制备注"_s},
     }};
-    return specs;
+    return fields;
 }
 
 const QString kLit = u"有"_s;
@@ -85,7 +85,7 @@ void SnippetViewer::ShowSelectedSnippet()
     forEachSnippetNamedLikeCurrentItem(Statements::selectSnippetsNamed(), [this](UiYield::Loop &loop) {
         QString code;
         for (int i = 0; i < kModeCount; ++i) {
-            const QString field = m_records.ReadText(modeSpecs()[size_t(i)].column);
+            const QString field = m_records.ReadText(modeFields()[size_t(i)].column);
             if (!field.isEmpty()) {
                 QLabel *indicator = m_modes[size_t(i)].indicator;
                 indicator->setText(kLit);
@@ -101,13 +101,13 @@ void SnippetViewer::ShowSelectedSnippet()
 
 void SnippetViewer::ShowSnippetField(ViewMode mode)
 {
-    const ModeSpec &spec = modeSpecs()[size_t(mode)];
-    m_copyButton->setText(spec.copyCaption);
-    m_copyButton->setAccessibleName(spec.copyCaption);
+    const ModeField &shown = modeFields()[size_t(mode)];
+    m_copyButton->setText(shown.copyCaption);
+    m_copyButton->setAccessibleName(shown.copyCaption);
     // Only the mode's own column: showing the notes of a snippet with megabytes of code reads no code.
     forEachSnippetNamedLikeCurrentItem(
-        Statements::selectSnippetFieldNamed(spec.column), [this, &spec](UiYield::Loop &loop) {
-            m_output->setText(m_records.ReadText(spec.column), [&loop] { loop.YieldToUi(); });
+        Statements::selectSnippetFieldNamed(shown.column), [this, &shown](UiYield::Loop &loop) {
+            m_output->setText(m_records.ReadText(shown.column), [&loop] { loop.YieldToUi(); });
         });
     m_output->moveCaretToStart();
 }

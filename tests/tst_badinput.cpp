@@ -77,8 +77,7 @@ void TestBadInput::init()
 void TestBadInput::cleanup()
 {
     m_fixture.reset();
-    for (const QWidget *window : QApplication::topLevelWidgets())
-        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+    verifyNoVisibleWindow();
 }
 
 qint64 TestBadInput::blockedFor(const std::function<void()> &step)

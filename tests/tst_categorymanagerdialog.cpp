@@ -94,8 +94,7 @@ void TestCategoryManagerDialog::init()
 void TestCategoryManagerDialog::cleanup()
 {
     m_fixture.reset();
-    for (const QWidget *window : QApplication::topLevelWidgets())
-        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+    verifyNoVisibleWindow();
 }
 
 void TestCategoryManagerDialog::fill(const QStringList &categories, const QStringList &snippets)

@@ -50,8 +50,7 @@ void TestCategoryTree::init()
 void TestCategoryTree::cleanup()
 {
     m_fixture.reset();
-    for (const QWidget *window : QApplication::topLevelWidgets())
-        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+    verifyNoVisibleWindow();
 }
 
 QStringList TestCategoryTree::categoryLevel() const

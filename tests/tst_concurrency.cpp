@@ -46,8 +46,7 @@ void TestConcurrency::init()
 void TestConcurrency::cleanup()
 {
     m_fixture.reset();
-    for (const QWidget *window : QApplication::topLevelWidgets())
-        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+    verifyNoVisibleWindow();
 }
 
 bool TestConcurrency::anotherProcessWritesNow()

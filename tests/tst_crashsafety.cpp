@@ -55,8 +55,7 @@ void TestCrashSafety::init()
 void TestCrashSafety::cleanup()
 {
     m_fixture.reset();
-    for (const QWidget *window : QApplication::topLevelWidgets())
-        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+    verifyNoVisibleWindow();
 }
 
 void TestCrashSafety::killedProgramLosesNothingAcknowledged()

@@ -46,8 +46,7 @@ void TestMainWindow::cleanup()
 {
     m_fixture.reset();
     qApp->setStyleSheet(QString());
-    for (const QWidget *window : QApplication::topLevelWidgets())
-        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+    verifyNoVisibleWindow();
 }
 
 QPushButton *TestMainWindow::button(const QString &name) const

@@ -84,8 +84,7 @@ void TestSearchDialog::init()
 void TestSearchDialog::cleanup()
 {
     m_fixture.reset();
-    for (const QWidget *window : QApplication::topLevelWidgets())
-        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+    verifyNoVisibleWindow();
 }
 
 void TestSearchDialog::fillSmallLibrary()

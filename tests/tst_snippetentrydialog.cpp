@@ -70,8 +70,7 @@ void TestSnippetEntryDialog::init()
 void TestSnippetEntryDialog::cleanup()
 {
     m_fixture.reset();
-    for (const QWidget *window : QApplication::topLevelWidgets())
-        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+    verifyNoVisibleWindow();
 }
 
 void TestSnippetEntryDialog::fillIn(QDialog *dialog, const Entry &entry)

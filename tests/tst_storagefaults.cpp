@@ -87,8 +87,7 @@ void TestStorageFaults::init()
 void TestStorageFaults::cleanup()
 {
     m_fixture.reset();
-    for (const QWidget *window : QApplication::topLevelWidgets())
-        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+    verifyNoVisibleWindow();
 }
 
 void TestStorageFaults::fullStorageRefusesTheChange_data()

@@ -109,3 +109,9 @@ bool MainWindowFixture::whileDialogOpen(const QString &launcher, const std::func
     control<QPushButton>(launcher)->click();
     return opened;
 }
+
+void verifyNoVisibleWindow()
+{
+    for (const QWidget *window : QApplication::topLevelWidgets())
+        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+}

@@ -57,3 +57,6 @@ private:
     ScriptedMessages m_messages;
     std::unique_ptr<MainWindow> m_window;
 };
+
+// Fails the running test when a window is still on screen: every test closes what it opened.
+void verifyNoVisibleWindow();
