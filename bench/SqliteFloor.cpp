@@ -33,6 +33,22 @@ bool hasText(sqlite3_stmt *statement, int column)
     return column >= 0 && sqlite3_column_text(statement, column) && sqlite3_column_bytes(statement, column) > 0;
 }
 
+// Steps through every row the way the program's loop reads it: the ID when idColumn names one,
+// then the text. Counts the rows, or with onlyWithText those whose text is not empty; -1 when the
+// statement fails on the way.
+int readRows(sqlite3_stmt *statement, int idColumn, int textColumn, bool onlyWithText)
+{
+    int rows = 0;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+        if (idColumn >= 0)
+            sqlite3_column_int(statement, idColumn);
+        if (hasText(statement, textColumn) || !onlyWithText)
+            ++rows;
+    }
+    return step == SQLITE_DONE ? rows : -1;
+}
+
 // Steps over every row of a statement that is only run for its checks.
 bool runToEnd(sqlite3_stmt *statement)
 {
@@ -92,14 +108,7 @@ int SqliteFloor::categoryTree()
     const Statement statement(prepare(Statements::kSelectCategories));
     if (!statement)
         return -1;
-    const int name = columnNamed(statement.get(), Statements::kCategoryName);
-    int rows = 0;
-    int step = SQLITE_ROW;
-    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        if (hasText(statement.get(), name))
-            ++rows;
-    }
-    return step == SQLITE_DONE ? rows : -1;
+    return readRows(statement.get(), -1, columnNamed(statement.get(), Statements::kCategoryName), true);
 }
 
 int SqliteFloor::snippetsOfCategory(const QString &category)
@@ -108,16 +117,8 @@ int SqliteFloor::snippetsOfCategory(const QString &category)
     if (!statement)
         return -1;
     bind(statement.get(), Statements::kCategoryParam, category);
-    const int id = columnNamed(statement.get(), Statements::kId);
-    const int name = columnNamed(statement.get(), Statements::kSnippetName);
-    int rows = 0;
-    int step = SQLITE_ROW;
-    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        sqlite3_column_int(statement.get(), id);
-        sqlite3_column_text(statement.get(), name);
-        ++rows;
-    }
-    return step == SQLITE_DONE ? rows : -1;
+    return readRows(statement.get(), columnNamed(statement.get(), Statements::kId),
+                    columnNamed(statement.get(), Statements::kSnippetName), false);
 }
 
 int SqliteFloor::search(const QString &nameKeyword, const QString &notesKeyword)
@@ -130,16 +131,8 @@ int SqliteFloor::search(const QString &nameKeyword, const QString &notesKeyword)
         bind(statement.get(), Statements::kNamePatternParam, u'%' + nameKeyword + u'%');
     if (!notesKeyword.isNull())
         bind(statement.get(), Statements::kNotesPatternParam, u'%' + notesKeyword + u'%');
-    const int id = columnNamed(statement.get(), Statements::kId);
-    const int name = columnNamed(statement.get(), Statements::kSnippetName);
-    int rows = 0;
-    int step = SQLITE_ROW;
-    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        sqlite3_column_int(statement.get(), id);
-        if (hasText(statement.get(), name))
-            ++rows;
-    }
-    return step == SQLITE_DONE ? rows : -1;
+    return readRows(statement.get(), columnNamed(statement.get(), Statements::kId),
+                    columnNamed(statement.get(), Statements::kSnippetName), true);
 }
 
 QByteArray SqliteFloor::code(const QString &name)
@@ -161,16 +154,8 @@ int SqliteFloor::categoryList()
     const Statement statement(prepare(Statements::kSelectCategoryList));
     if (!statement)
         return -1;
-    const int id = columnNamed(statement.get(), Statements::kId);
-    const int name = columnNamed(statement.get(), Statements::kCategoryName);
-    int rows = 0;
-    int step = SQLITE_ROW;
-    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        sqlite3_column_int(statement.get(), id);
-        sqlite3_column_text(statement.get(), name);
-        ++rows;
-    }
-    return step == SQLITE_DONE ? rows : -1;
+    return readRows(statement.get(), columnNamed(statement.get(), Statements::kId),
+                    columnNamed(statement.get(), Statements::kCategoryName), false);
 }
 
 sqlite3_stmt *SqliteFloor::prepare(const QString &statement)
