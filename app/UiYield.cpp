@@ -42,16 +42,6 @@ bool UiYield::loopRunning() const
     return !m_beforeYield.isEmpty();
 }
 
-qint64 UiYield::longestStallMs() const
-{
-    return m_longestStallMs;
-}
-
-void UiYield::resetLongestStall()
-{
-    m_longestStallMs = 0;
-}
-
 void UiYield::enterLoop(std::function<void()> *beforeYield)
 {
     if (!loopRunning()) {
@@ -68,7 +58,6 @@ void UiYield::leaveLoop()
     if (loopRunning())
         return;
 
-    noteStall();
     QCoreApplication::instance()->removeEventFilter(this);
     // Input held back during the yields sits in the window system's queue, but the wake-up that
     // announced it was used up by the yields: without a fresh one a held click would wait for the
@@ -98,15 +87,9 @@ void UiYield::yieldNow()
         if (*beforeYield)
             (*beforeYield)();
     }
-    noteStall();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_yielded = true;
     m_sinceYield.start();
-}
-
-void UiYield::noteStall()
-{
-    m_longestStallMs = qMax(m_longestStallMs, m_sinceYield.elapsed());
 }
 
 bool UiYield::eventFilter(QObject *watched, QEvent *event)

@@ -45,9 +45,6 @@ public:
     ~UiYield() override;
 
     bool loopRunning() const;
-    // The longest stretch, in milliseconds, that a loop has gone without letting events run.
-    qint64 longestStallMs() const;
-    void resetLongestStall();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -57,11 +54,9 @@ private:
     void leaveLoop();
     void yieldIfDue();
     void yieldNow();
-    void noteStall();
 
     QList<std::function<void()> *> m_beforeYield;
     QList<QPointer<QWidget>> m_heldCloses;
     QElapsedTimer m_sinceYield;
-    qint64 m_longestStallMs = 0;
     bool m_yielded = false;
 };

@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
 
 using namespace Qt::Literals::StringLiterals;
@@ -159,16 +160,27 @@ void changeSomeCategories(const MainWindow &window, Answers &answers, QRandomGen
     });
 }
 
+// Starts the program on the library in folder and tells the test whether it could: READY with the
+// window on screen, or REFUSED and no window.
+std::unique_ptr<MainWindow> startWindow(const QString &folder, const Answers &answers)
+{
+    auto window = std::make_unique<MainWindow>(folder, answers.routine());
+    if (!window->OnMainWindowCreated()) {
+        say(u"REFUSED"_s);
+        return nullptr;
+    }
+    window->show();
+    say(u"READY"_s);
+    return window;
+}
+
 int churn(const QString &folder, const QString &prefix, quint32 seed)
 {
     Answers answers;
-    MainWindow window(folder, answers.routine());
-    if (!window.OnMainWindowCreated()) {
-        say(u"REFUSED"_s);
+    const std::unique_ptr<MainWindow> shown = startWindow(folder, answers);
+    if (!shown)
         return Failure;
-    }
-    window.show();
-    say(u"READY"_s);
+    MainWindow &window = *shown;
 
     QRandomGenerator random(seed);
     int count = 0;
@@ -190,13 +202,10 @@ int addSnippets(const QString &folder, const QString &prefix, int count)
     // Another process may hold the file for a while; a user who is told "失败" presses again.
     constexpr int kMaxPressesPerSnippet = 100;
     Answers answers;
-    MainWindow window(folder, answers.routine());
-    if (!window.OnMainWindowCreated()) {
-        say(u"REFUSED"_s);
+    const std::unique_ptr<MainWindow> shown = startWindow(folder, answers);
+    if (!shown)
         return Failure;
-    }
-    window.show();
-    say(u"READY"_s);
+    MainWindow &window = *shown;
     waitForLineOnInput();
 
     int added = 0;
