@@ -3,7 +3,11 @@
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-base-private-dev
-                libqt6sql6-sqlite libgl-dev libsqlite3-dev)
+                libqt6sql6-sqlite libqt6sql6-psql libgl-dev libsqlite3-dev)
+# The tests run a PostgreSQL server of their own (initdb and pg_ctl, never the system's cluster).
+SERVER_TEST_PACKAGES=(postgresql)
+# The server refuses to run as root, so a root run of the tests starts it as this user.
+SERVER_TEST_USER=vantrel-pg
 # Without a Chinese face every caption renders as boxes; the kai face draws the about banner.
 FONT_PACKAGES=(fonts-wqy-microhei fonts-arphic-ukai)
 
@@ -25,6 +29,14 @@ ensure_packages() {
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Makes the unprivileged user that runs the tests' server, when running as root and it is missing.
+ensure_server_test_user() {
+    [[ $(id -u) -ne 0 ]] && return 0
+    getent passwd "$SERVER_TEST_USER" >/dev/null && return 0
+    echo "Creating the system user $SERVER_TEST_USER that runs the tests' PostgreSQL server"
+    useradd --system --no-create-home --shell /usr/sbin/nologin "$SERVER_TEST_USER"
 }
 
 # configure build_dir build_type [extra cmake arguments...]

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Where the library lives: a file, by default db.Mdb beside the program, or a database on a
+// PostgreSQL server named by a connection URI. The URI comes from "--library URI" on the command
+// line or from the settings file beside the program. It never carries a password: credentials come
+// from PostgreSQL's own password file, service file or environment, so none is ever written into a
+// settings file, a shell history or a log.
+class LibraryLocation
+{
+public:
+    enum class Kind { File, Server };
+    enum class Problem { None, PasswordInUri, InvalidUri, InvalidSettingsFile };
+
+    // What the QPSQL driver takes: the parts it has setters for, and every other libpq option,
+    // already quoted, for setConnectOptions().
+    struct ServerParameters {
+        // One host, a socket folder, or a comma-separated list of them for libpq to try in turn.
+        QString hostName;
+        // -1 when the URI names none, or when a list of ports goes with a list of hosts (then in
+        // connectOptions).
+        int port = -1;
+        QString databaseName;
+        QString userName;
+        // key='value' pairs joined with ';'.
+        QString connectOptions;
+        bool operator==(const ServerParameters &) const = default;
+    };
+
+    static inline const QString kLibraryFileName = QStringLiteral("db.Mdb");
+    static inline const QString kSettingsFileName = QStringLiteral("vantrel.ini");
+    static inline const QString kLibraryOption = QStringLiteral("--library");
+
+    // The library the program opens: the --library argument when given, else the "library" entry
+    // of the settings file in programDir when that file exists, else db.Mdb in programDir.
+    static LibraryLocation choose(const QStringList &arguments, const QString &programDir);
+    // A PostgreSQL URI (postgresql:// or postgres://) or else a file path, taken relative to baseDir.
+    static LibraryLocation fromText(const QString &text, const QString &baseDir);
+    static LibraryLocation file(const QString &path);
+
+    bool isValid() const;
+    Problem problem() const;
+    // What the user is told when the location is refused; empty when it is valid.
+    QString problemMessage() const;
+    Kind kind() const;
+    // The library file, for Kind::File.
+    QString filePath() const;
+    // The connection, for Kind::Server.
+    const ServerParameters &server() const;
+    // For the log: the path, or the server, database and user. Holds no secret.
+    QString description() const;
+
+private:
+    static LibraryLocation refused(Problem problem, const QString &reason);
+    static LibraryLocation fromUri(const QString &uri);
+    static LibraryLocation fromSettingsFile(const QString &path, const QString &programDir);
+
+    Kind m_kind = Kind::File;
+    Problem m_problem = Problem::None;
+    QString m_filePath;
+    ServerParameters m_server;
+};
