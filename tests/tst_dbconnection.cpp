@@ -1,3 +1,4 @@
+#include "support/LibraryWarnings.h"
 #include "support/TestLibrary.h"
 
 #include "db/DbConnection.h"
@@ -157,8 +158,11 @@ void TestDbConnection::refusesAndLeavesFileAsItWas()
 
     const QMap<QString, QByteArray> before = folderContents(library.folder());
     const QStringList connectionsBefore = QSqlDatabase::connectionNames();
+    const LibraryWarnings warnings;
     DbConnection connection;
     QVERIFY(!connection.ConnectAccess(path, password));
+    // The user only learns that the library could not be opened; the log says why.
+    QVERIFY(!warnings.messages().isEmpty());
     QVERIFY(!connection.isOpen());
     QVERIFY(!connection.database().isValid());
     QCOMPARE(QSqlDatabase::connectionNames(), connectionsBefore);
