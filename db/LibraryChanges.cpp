@@ -23,12 +23,11 @@ bool LibraryChanges::fails()
     return false;
 }
 
-bool LibraryChanges::changed(const QString &statement, qint64 expected)
+bool LibraryChanges::changed(const QString &change, qint64 expected)
 {
     if (m_records.RowsChanged() == expected)
         return true;
-    qCWarning(lcLibrary).noquote() << statement << "changed" << m_records.RowsChanged() << "rows instead of"
-                                   << expected;
+    qCWarning(lcLibrary).noquote() << change << "changed" << m_records.RowsChanged() << "rows instead of" << expected;
     return false;
 }
 
@@ -68,7 +67,7 @@ bool LibraryChanges::insertRow(const QString &table, const Columns &columns)
         }
     }
     // A BEFORE INSERT trigger's RAISE(IGNORE) saves nothing, yet the statement succeeds.
-    if (!m_records.Update() || !changed(u"the new row of "_s + table, 1))
+    if (!m_records.Update() || !changed(u"saving a new row of "_s + table, 1))
         return fails();
     const qint64 rowId = m_records.NewRowId();
     if (!m_records.Open(S::selectRow(table), RecordSet::Kind::Statement, {{S::kRowIdParam, rowId}}))

@@ -38,12 +38,14 @@ private:
 
     // Inserts one row and reads it back.
     bool insertRow(const QString &table, const Columns &columns);
-    // Whether a statement carried out by Open changed exactly the rows expected.
-    bool changed(const QString &statement, qint64 expected);
-    // The current row's column equals what was stored, as the program will read it back.
+    // Whether the last change (a statement, or the saving of a new row) changed exactly the rows
+    // expected; change names it in the log.
+    bool changed(const QString &change, qint64 expected);
+    // The current row's column reads back, as the program reads it, exactly as what was stored.
     bool readsBack(const QString &table, const QString &column, const QString &stored);
     // The IDs of the snippets filed under exactly the category; false when the query failed.
     bool snippetsFiledUnder(const QString &category, QList<qint64> *ids);
+    // Lets go of the record set, so that the transaction can roll back; always false.
     bool fails();
 
     RecordSet &m_records;

@@ -115,6 +115,7 @@ private slots:
     void renameTakesSnippetsAlong_data();
     void renameTakesSnippetsAlong();
     void walLibraryStaysInWalMode();
+    void refusedWalLibraryKeepsItsLog_data();
     void refusedWalLibraryKeepsItsLog();
 
 private:
@@ -433,10 +434,19 @@ void TestDataSafety::walLibraryStaysInWalMode()
     QCOMPARE(library.rows(u"SELECT 名称分类 FROM 分类名称 ORDER BY ID"_s), (QList<QVariantList>{{u"甲"_s}, {u"乙"_s}}));
 }
 
+void TestDataSafety::refusedWalLibraryKeepsItsLog_data()
+{
+    QTest::addColumn<bool>("logLeft");
+    // As another tool leaves it while it still has it open: changes in the log, not yet in the file.
+    QTest::newRow("changes in the log") << true;
+    // Closed: the log merged and gone. SQLite makes an empty one for reading, and removes it again.
+    QTest::newRow("no log") << false;
+}
+
 void TestDataSafety::refusedWalLibraryKeepsItsLog()
 {
-    // A WAL library as another tool leaves it while it still has it open: changes in the log, not yet
-    // in the file, and among them the loss of a column, which the program refuses.
+    QFETCH(bool, logLeft);
+    // Among the changes, the loss of a column, for which the program refuses the file.
     TestLibrary &library = m_fixture->library();
     QCOMPARE(library.value(u"PRAGMA journal_mode=WAL"_s).toString(), u"wal"_s);
     QVERIFY(library.exec(u"PRAGMA wal_autocheckpoint=0"_s));
@@ -444,12 +454,16 @@ void TestDataSafety::refusedWalLibraryKeepsItsLog()
     QVERIFY(library.exec(u"ALTER TABLE 源码数据库 DROP COLUMN 引用常量"_s));
     const QString copy = library.folder() + u"/copy"_s;
     QVERIFY(QDir().mkdir(copy));
-    for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+    if (!logLeft)
+        library.close();
+    const QStringList sideFiles = logLeft ? QStringList{u"-wal"_s, u"-shm"_s} : QStringList();
+    for (const QString &suffix : QStringList{u""_s} + sideFiles)
         QVERIFY(QFile::copy(library.path() + suffix, copy + u"/db.Mdb"_s + suffix));
     const QString path = copy + u"/db.Mdb"_s;
     const QByteArray file = fileBytes(path);
     const QByteArray log = fileBytes(path + u"-wal"_s);
-    QVERIFY(log.size() > 0);
+    QCOMPARE(log.size() > 0 && log != "<missing>", logLeft);
+    const QStringList filesBefore = QDir(copy).entryList(QDir::Files | QDir::Hidden);
 
     const LibraryWarnings warnings;
     {
@@ -460,8 +474,7 @@ void TestDataSafety::refusedWalLibraryKeepsItsLog()
     // space, which every reader writes to.
     QCOMPARE(fileBytes(path), file);
     QCOMPARE(fileBytes(path + u"-wal"_s), log);
-    QCOMPARE(QDir(copy).entryList(QDir::Files | QDir::Hidden),
-             (QStringList{u"db.Mdb"_s, u"db.Mdb-shm"_s, u"db.Mdb-wal"_s}));
+    QCOMPARE(QDir(copy).entryList(QDir::Files | QDir::Hidden), filesBefore);
     QVERIFY(!warnings.messages().isEmpty());
 }
 
