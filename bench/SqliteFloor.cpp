@@ -98,7 +98,7 @@ int SqliteFloor::startup(const QString &path)
             return -1;
     }
     if (!runToEnd(Statement(floor.prepare(Statements::kUseRollbackJournal)).get()) ||
-        !runToEnd(Statement(floor.prepare(Statements::kSynchronousFull)).get()))
+        !runToEnd(Statement(floor.prepare(Statements::kSynchronousExtra)).get()))
         return -1;
     return floor.categoryTree();
 }

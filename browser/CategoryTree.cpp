@@ -61,7 +61,7 @@ void CategoryTree::ExpandCategory()
                    {{Statements::kCategoryParam, key}});
     m_records.MoveFirst();
     while (!m_records.IsEof()) {
-        const int id = m_records.ReadInt(Statements::kId);
+        const qint64 id = m_records.ReadInt(Statements::kId);
         const QString name = m_records.ReadText(Statements::kSnippetName);
         // The statement compares the category byte for byte, as the tree does.
         for (const int target : std::as_const(targets))

@@ -3,8 +3,7 @@
 #include "app/MessageRoutine.h"
 #include "browser/CategoryTree.h"
 #include "browser/SnippetTree.h"
-#include "db/RecordSet.h"
-#include "db/Statements.h"
+#include "db/LibraryChanges.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -31,15 +30,14 @@ void SnippetDeletion::DeleteSelectedSnippet()
         m_messages.ShowMessage(u"选择要删除的命令"_s, MessageRoutine::kErrorStyle);
         return;
     }
-    const int id = items.ItemValue(current);
+    const qint64 id = items.ItemValue(current);
     const QString name = items.ItemText(current);
     const QString question = u"是否要删除选中的： "_s + name + u" ？"_s;
     if (m_messages.ShowMessage(question, MessageRoutine::kQuestionStyle, MessageRoutine::kDefaultTitle) !=
         MessageRoutine::kYesResult)
         return;
 
-    m_records.Open(Statements::kSnippetTable, RecordSet::Kind::Table);
-    if (m_records.Open(Statements::deleteSnippet(), RecordSet::Kind::Statement, {{Statements::kIdParam, id}}))
+    if (LibraryChanges(m_records).deleteSnippet(id))
         m_categoryTree.LoadCategoryTree();
     else
         m_messages.ShowMessage(u"删除失败！"_s, MessageRoutine::kErrorStyle);

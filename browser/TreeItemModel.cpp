@@ -69,12 +69,12 @@ QString TreeItemModel::ItemText(int item) const
     return isItem(item) ? m_items[size_t(item)].text : QString();
 }
 
-int TreeItemModel::ItemValue(int item) const
+qint64 TreeItemModel::ItemValue(int item) const
 {
     return isItem(item) ? m_items[size_t(item)].value : 0;
 }
 
-void TreeItemModel::SetItemValue(int item, int value)
+void TreeItemModel::SetItemValue(int item, qint64 value)
 {
     if (isItem(item))
         m_items[size_t(item)].value = value;

@@ -50,8 +50,9 @@ public:
     int ItemCount() const;
     // An index that names no item gives the empty text, 0 and false.
     QString ItemText(int item) const;
-    int ItemValue(int item) const;
-    void SetItemValue(int item, int value);
+    // A snippet item's value is its ID, which is 64-bit.
+    qint64 ItemValue(int item) const;
+    void SetItemValue(int item, qint64 value);
     bool HasChildren(int item) const;
 
     int itemImage(int item) const;
@@ -83,7 +84,7 @@ private:
     struct Item {
         QString text;
         int image = 0;
-        int value = 0;
+        qint64 value = 0;
         int parent = kNoItem;
         int row = 0;
         Level level;

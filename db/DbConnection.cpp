@@ -1,12 +1,16 @@
 #include "db/DbConnection.h"
 
+#include "db/LibraryLog.h"
 #include "db/Statements.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUrl>
+
+#include <sqlite3.h>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -45,8 +49,10 @@ bool hasColumns(const QSqlDatabase &db, const QString &table, const QStringList 
 {
     const QStringList present = columnsOf(db, table);
     for (const QString &column : required) {
-        if (!present.contains(column, Qt::CaseInsensitive))
+        if (!present.contains(column, Qt::CaseInsensitive)) {
+            qCWarning(lcLibrary).noquote() << "refused: the library has no column" << column << "in table" << table;
             return false;
+        }
     }
     return true;
 }
@@ -59,24 +65,59 @@ bool isIntactLibrary(const QSqlDatabase &db)
     {
         QSqlQuery check(db);
         check.setForwardOnly(true);
-        if (!check.exec(Statements::kQuickCheck) || !check.next() || check.value(0).toString() != u"ok"_s ||
-            check.next())
+        if (!check.exec(Statements::kQuickCheck)) {
+            LibraryLog::failedQuery(check);
             return false;
+        }
+        if (!check.next() || check.value(0).toString() != u"ok"_s || check.next()) {
+            qCWarning(lcLibrary).noquote() << "refused: the library is damaged:" << check.value(0).toString();
+            return false;
+        }
     }
     return hasColumns(db, Statements::kSnippetTable, Statements::snippetColumns()) &&
            hasColumns(db, Statements::kCategoryTable, Statements::categoryColumns());
 }
 
-// Rollback journal, so no side files are left beside the library once the program ends, and
-// every change reaches the disk before its statement returns.
+// Durable settings for the journal the file already keeps: a file in WAL mode stays in WAL mode (its
+// header says so to every other tool), any other is kept with a rollback journal, which leaves no side
+// file beside the library once the program ends. Nothing here writes to the file.
 bool makeDurable(const QSqlDatabase &db)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(Statements::kUseRollbackJournal) || !query.next() ||
-        query.value(0).toString().compare(u"delete"_s, Qt::CaseInsensitive) != 0)
+    if (!query.exec(Statements::kJournalMode) || !query.next()) {
+        LibraryLog::failedQuery(query);
         return false;
-    return query.exec(Statements::kSynchronousFull);
+    }
+    if (query.value(0).toString().compare(u"wal"_s, Qt::CaseInsensitive) != 0) {
+        if (!query.exec(Statements::kUseRollbackJournal) || !query.next()) {
+            LibraryLog::failedQuery(query);
+            return false;
+        }
+        if (query.value(0).toString().compare(u"delete"_s, Qt::CaseInsensitive) != 0) {
+            qCWarning(lcLibrary).noquote() << "refused: the journal mode stays" << query.value(0).toString();
+            return false;
+        }
+    }
+    if (!query.exec(Statements::kSynchronousExtra)) {
+        LibraryLog::failedQuery(query);
+        return false;
+    }
+    return true;
+}
+
+// The last connection to a WAL library merges the log into the file as it closes. A library that is
+// refused must keep its log as it found it, so while it is being checked that merge is off. Only
+// when a log is there: one that SQLite made for the check itself is empty, and removing it on close
+// leaves the folder as it was.
+bool mergeLogOnClose(const QSqlDatabase &db, bool merge)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+    return connection &&
+           sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, merge ? 0 : 1, nullptr) == SQLITE_OK;
 }
 
 QString nextConnectionName()
@@ -100,15 +141,24 @@ DbConnection::~DbConnection()
 bool DbConnection::ConnectAccess(const QString &path, const QString &password)
 {
     Close();
-    if (!password.isEmpty())
+    if (!password.isEmpty()) {
+        qCWarning(lcLibrary) << "refused: library files have no password";
         return false;
+    }
     {
         QSqlDatabase db = addConnection(m_connectionName, path);
-        if (db.open() && isIntactLibrary(db) && makeDurable(db)) {
-            m_open = true;
-            m_path = path;
-            m_fileId = fileIdOf(path);
-            return true;
+        if (!db.open()) {
+            LibraryLog::failedOn(db, u"opening "_s + path);
+        } else {
+            const bool logThere = QFileInfo::exists(path + u"-wal"_s);
+            if ((!logThere || mergeLogOnClose(db, false)) && isIntactLibrary(db) && makeDurable(db) &&
+                mergeLogOnClose(db, true)) {
+                m_open = true;
+                m_path = path;
+                m_fileId = fileIdOf(path);
+                return true;
+            }
+            qCWarning(lcLibrary).noquote() << "refused the library" << path;
         }
         db.close();
     }

@@ -1,7 +1,9 @@
 #include "db/RecordSet.h"
 
 #include "db/DbConnection.h"
+#include "db/LibraryLog.h"
 #include "db/Statements.h"
+#include "db/StoredText.h"
 
 #include <QSqlRecord>
 
@@ -11,37 +13,29 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// What SQLite can give back exactly. Half a surrogate pair is no character, and SQLite would fuse
-// it with the character after it; U+FFFE and U+FFFF are no characters either, and SQLite reads
-// them back as U+FFFD, so that a name bearing one would never be found again. Each of them goes in
-// as U+FFFD, and the characters around it stay as they are. The driver hands texts over as UTF-16,
-// and SQLite drops a leading U+FEFF as a byte-order mark: such a text goes in behind a mark of its
-// own, which SQLite takes away instead.
-QString storableText(const QString &text)
-{
-    QString stored = text;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar unit = text.at(i);
-        if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-        else if (unit.isSurrogate() || unit == QChar::ByteOrderSwapped || unit.unicode() == 0xFFFF)
-            stored[i] = QChar::ReplacementCharacter;
-    }
-    if (stored.startsWith(QChar::ByteOrderMark))
-        stored.prepend(QChar::ByteOrderMark);
-    return stored;
-}
-
 // Qt binds a null QString as SQL NULL, and NULL equals nothing, not even another empty text.
 // A text without a value is the empty text, so it is stored and compared as one.
 void bindAll(QSqlQuery &query, const Bindings &values)
 {
     for (const auto &[placeholder, value] : values) {
         if (value.typeId() == QMetaType::QString)
-            query.bindValue(placeholder, storableText(value.toString().isNull() ? u""_s : value.toString()));
+            query.bindValue(placeholder, StoredText::toBind(value.toString()));
         else
             query.bindValue(placeholder, value);
     }
+}
+
+// Prepares, binds and runs; a failure leaves its cause in the log.
+bool run(QSqlQuery &query, const QString &statement, const Bindings &values)
+{
+    bool ran = query.prepare(statement);
+    if (ran) {
+        bindAll(query, values);
+        ran = query.exec();
+    }
+    if (!ran)
+        LibraryLog::failedQuery(query);
+    return ran;
 }
 
 } // namespace
@@ -69,8 +63,12 @@ QSqlDatabase RecordSet::database() const
 bool RecordSet::Open(const QString &source, Kind kind, const Bindings &values)
 {
     Close();
-    if (!m_connection || !m_connection->fileInPlace())
+    if (!m_connection)
         return false;
+    if (!m_connection->fileInPlace()) {
+        qCWarning(lcLibrary) << "the library file was replaced or removed under the program; refused:" << source;
+        return false;
+    }
     return kind == Kind::Table ? openTable(source) : openStatement(source, values);
 }
 
@@ -88,13 +86,17 @@ void RecordSet::Close()
     m_readAhead.clear();
     m_rowsPassed = 0;
     m_pendingRow.reset();
+    m_rowsChanged = 0;
+    m_newRowId = 0;
 }
 
 bool RecordSet::openTable(const QString &table)
 {
     m_tableColumns = m_connection->columns(table);
-    if (m_tableColumns.isEmpty())
+    if (m_tableColumns.isEmpty()) {
+        qCWarning(lcLibrary) << "no table" << table << "in the library";
         return false;
+    }
     m_table = table;
     m_tableRowsPending = true;
     return true;
@@ -105,14 +107,13 @@ bool RecordSet::openStatement(const QString &statement, const Bindings &values)
     auto query = std::make_unique<QSqlQuery>(m_connection->database());
     // Without it QtSQLite would keep every row it has passed.
     query->setForwardOnly(true);
-    if (!query->prepare(statement))
-        return false;
-    bindAll(*query, values);
-    if (!query->exec())
+    if (!run(*query, statement, values))
         return false;
     if (query->isSelect()) {
         m_query = std::move(query);
         startRows();
+    } else {
+        m_rowsChanged = query->numRowsAffected();
     }
     return true;
 }
@@ -123,6 +124,7 @@ bool RecordSet::runTableStatement()
     m_query = std::make_unique<QSqlQuery>(m_connection->database());
     m_query->setForwardOnly(true);
     if (!m_query->prepare(Statements::selectWholeTable(m_table)) || !m_query->exec()) {
+        LibraryLog::failedQuery(*m_query);
         m_query.reset();
         return false;
     }
@@ -178,6 +180,8 @@ void RecordSet::MoveFirst()
     m_readAhead.clear();
     if (m_query->exec())
         startRows();
+    else
+        LibraryLog::failedQuery(*m_query);
 }
 
 void RecordSet::MoveNext()
@@ -246,12 +250,10 @@ QString RecordSet::ReadText(const QString &column) const
     return currentValue(column).toString();
 }
 
-int RecordSet::ReadInt(const QString &column) const
+qint64 RecordSet::ReadInt(const QString &column) const
 {
-    // SQLite hands out every integer as a 64-bit one; taking it as such skips QVariant's general
-    // conversion, which costs more than the rest of the read. The 32 bits kept are the same.
-    const QVariant value = currentValue(column);
-    return value.typeId() == QMetaType::LongLong ? int(value.toLongLong()) : value.toInt();
+    // SQLite hands out every integer as a 64-bit one, which QVariant then gives back as it is.
+    return currentValue(column).toLongLong();
 }
 
 void RecordSet::AddNew()
@@ -279,8 +281,20 @@ bool RecordSet::WriteText(const QString &column, const QString &value)
     return true;
 }
 
+qint64 RecordSet::RowsChanged() const
+{
+    return m_rowsChanged;
+}
+
+qint64 RecordSet::NewRowId() const
+{
+    return m_newRowId;
+}
+
 bool RecordSet::Update()
 {
+    m_rowsChanged = 0;
+    m_newRowId = 0;
     if (!m_pendingRow)
         return false;
     const QList<std::pair<QString, QString>> row = std::move(*m_pendingRow);
@@ -292,8 +306,9 @@ bool RecordSet::Update()
         columns << column;
     }
     QSqlQuery insert(m_connection->database());
-    if (!insert.prepare(Statements::insertRow(m_table, columns)))
+    if (!run(insert, Statements::insertRow(m_table, columns), values))
         return false;
-    bindAll(insert, values);
-    return insert.exec();
+    m_rowsChanged = insert.numRowsAffected();
+    m_newRowId = insert.lastInsertId().toLongLong();
+    return true;
 }

@@ -60,14 +60,23 @@ public:
     // The column's value in the current row; the empty text or 0 without one, and for a
     // column that holds no value or that the rows lack.
     QString ReadText(const QString &column) const;
-    int ReadInt(const QString &column) const;
+    // IDs are 64-bit: files made by other tools use the whole range SQLite allows.
+    qint64 ReadInt(const QString &column) const;
 
     // The insert pattern: AddNew on a Table source, WriteText per column, then Update.
     void AddNew();
     // False when no new row is pending or the table has no such column.
     bool WriteText(const QString &column, const QString &value);
-    // True when the new row was saved. The row is no longer pending afterwards either way.
+    // True when the statement that saves the new row ran. The row is no longer pending afterwards
+    // either way. A trigger may still have dropped or changed the row: RowsChanged and NewRowId
+    // tell what became of it.
     bool Update();
+
+    // The rows that the last change (a statement carried out by Open, or Update) changed; 0 after
+    // anything else.
+    qint64 RowsChanged() const;
+    // The rowid of the row that the last Update saved; 0 after anything else.
+    qint64 NewRowId() const;
 
 private:
     bool openTable(const QString &table);
@@ -105,4 +114,7 @@ private:
 
     // The new row between AddNew and Update: column (as the table spells it) and value.
     std::optional<QList<std::pair<QString, QString>>> m_pendingRow;
+
+    qint64 m_rowsChanged = 0;
+    qint64 m_newRowId = 0;
 };

@@ -1,13 +1,17 @@
 #include "db/SqlTransaction.h"
 
+#include "db/LibraryLog.h"
 #include "db/Statements.h"
 
 #include <QSqlQuery>
 
 SqlTransaction::SqlTransaction(QSqlDatabase db)
     : m_db(std::move(db))
-    , m_active(QSqlQuery(m_db).exec(Statements::kBeginWriteTransaction))
 {
+    QSqlQuery begin(m_db);
+    m_active = begin.exec(Statements::kBeginWriteTransaction);
+    if (!m_active)
+        LibraryLog::failedQuery(begin);
 }
 
 SqlTransaction::~SqlTransaction()
@@ -25,8 +29,12 @@ bool SqlTransaction::commit()
 {
     // A commit that fails (a lock, a full disk) leaves the transaction open in SQLite,
     // so it is still rolled back at the end.
-    if (!m_active || !m_db.commit())
+    if (!m_active)
         return false;
+    if (!m_db.commit()) {
+        LibraryLog::failedOn(m_db, QStringLiteral("commit"));
+        return false;
+    }
     m_active = false;
     return true;
 }

@@ -71,14 +71,46 @@ QString deleteCategory()
     return u"DELETE FROM 分类名称 WHERE ID = :id"_s;
 }
 
+// The same byte-for-byte match as the expansion, whatever collation (NOCASE, RTRIM) a file declares for
+// the column: deleting "Net" must not take the snippets of "NET" or "Net ".
 QString deleteSnippetsOfCategory()
 {
-    return u"DELETE FROM 源码数据库 WHERE 源码分类 = :category"_s;
+    return u"DELETE FROM 源码数据库 WHERE 源码分类 = :category COLLATE BINARY"_s;
 }
 
 QString renameCategory()
 {
     return u"UPDATE 分类名称 SET 名称分类 = :name WHERE ID = :id"_s;
+}
+
+QString moveSnippetsToCategory()
+{
+    return u"UPDATE 源码数据库 SET 源码分类 = :name WHERE 源码分类 = :category COLLATE BINARY"_s;
+}
+
+QString selectCategory()
+{
+    return u"SELECT ID, 名称分类 FROM 分类名称 WHERE ID = :id"_s;
+}
+
+QString selectOtherCategoryNamed()
+{
+    return u"SELECT ID FROM 分类名称 WHERE 名称分类 = :name COLLATE BINARY AND ID <> :id LIMIT 1"_s;
+}
+
+QString selectSnippetsFiledUnder()
+{
+    return u"SELECT ID, 源码分类 FROM 源码数据库 WHERE 源码分类 = :category COLLATE BINARY"_s;
+}
+
+QString selectSnippet()
+{
+    return u"SELECT ID FROM 源码数据库 WHERE ID = :id"_s;
+}
+
+QString selectRow(const QString &table)
+{
+    return u"SELECT * FROM "_s + quoted(table) + u" WHERE rowid = :rowid"_s;
 }
 
 QString selectWholeTable(const QString &table)
@@ -105,8 +137,12 @@ QString valueParam(qsizetype index)
     return u":v"_s + QString::number(index);
 }
 
+const QString kJournalMode = u"PRAGMA journal_mode"_s;
 const QString kUseRollbackJournal = u"PRAGMA journal_mode=DELETE"_s;
-const QString kSynchronousFull = u"PRAGMA synchronous=FULL"_s;
+// In rollback mode a change is committed by removing the journal; EXTRA syncs the folder after it, so
+// that a power cut cannot bring the journal back and roll an acknowledged change away. In WAL mode it
+// syncs the log at every commit, as FULL does.
+const QString kSynchronousExtra = u"PRAGMA synchronous=EXTRA"_s;
 const QString kQuickCheck = u"PRAGMA quick_check"_s;
 
 const QString kBeginWriteTransaction = u"BEGIN IMMEDIATE"_s;

@@ -31,6 +31,7 @@ inline const QString kCategoryParam = QStringLiteral(":category");
 inline const QString kIdParam = QStringLiteral(":id");
 inline const QString kNamePatternParam = QStringLiteral(":name_pattern");
 inline const QString kNotesPatternParam = QStringLiteral(":notes_pattern");
+inline const QString kRowIdParam = QStringLiteral(":rowid");
 
 // Categories for the tree and the entry dialog's choices.
 extern const QString kSelectCategories;
@@ -50,10 +51,24 @@ QString searchSnippets(bool byName, bool byNotes, bool descending);
 QString deleteSnippet();
 // One category by :id.
 QString deleteCategory();
-// Every snippet filed under :category.
+// Every snippet filed under exactly the category :category (byte for byte).
 QString deleteSnippetsOfCategory();
 // Sets the name (:name) of the category :id.
 QString renameCategory();
+// Files every snippet filed under exactly the category :category (byte for byte) under :name.
+QString moveSnippetsToCategory();
+
+// What the changes read back to see that they did what they meant.
+// The category :id.
+QString selectCategory();
+// Another category than :id bearing exactly the name :name (byte for byte).
+QString selectOtherCategoryNamed();
+// The ID and category of every snippet filed under exactly the category :category (byte for byte).
+QString selectSnippetsFiledUnder();
+// The snippet :id.
+QString selectSnippet();
+// Every column of the row :rowid of a table.
+QString selectRow(const QString &table);
 
 // Every row of a table, for a record set opened on it.
 QString selectWholeTable(const QString &table);
@@ -64,8 +79,9 @@ QString insertRow(const QString &table, const QStringList &columns);
 QString valueParam(qsizetype index);
 
 // Checks made when the library is opened.
+extern const QString kJournalMode;
 extern const QString kUseRollbackJournal;
-extern const QString kSynchronousFull;
+extern const QString kSynchronousExtra;
 extern const QString kQuickCheck;
 // The columns of a table, one row per column with its name in the field "name";
 // no rows when the table does not exist.

@@ -4,8 +4,8 @@
 
 #include "app/MessageRoutine.h"
 #include "browser/CategoryTree.h"
+#include "db/LibraryChanges.h"
 #include "db/RecordSet.h"
-#include "db/SqlTransaction.h"
 #include "db/Statements.h"
 
 #include <QMouseEvent>
@@ -72,10 +72,7 @@ void CategoryManagerDialog::AddCategory()
         m_messages.ShowMessage(u"请输入完整信息！"_s, MessageRoutine::kErrorStyle);
         return;
     }
-    m_records.Open(Statements::kCategoryTable, RecordSet::Kind::Table);
-    m_records.AddNew();
-    // A row the library refuses on saving is as much a failure as a name it would not take.
-    if (!m_records.WriteText(Statements::kCategoryName, name) || !m_records.Update()) {
+    if (!LibraryChanges(m_records).addCategory(name)) {
         m_messages.ShowMessage(u"严重错误！"_s, MessageRoutine::kErrorStyle);
         return;
     }
@@ -106,9 +103,8 @@ void CategoryManagerDialog::RenameCategory()
     const QString question = u"确认要将："_s + oldName + u" 改成："_s + newName + u" 吗？"_s;
     if (m_messages.ShowMessage(question, MessageRoutine::kQuestionStyle) != MessageRoutine::kYesResult)
         return;
-    m_records.Open(Statements::kCategoryTable, RecordSet::Kind::Table);
-    if (!m_records.Open(Statements::renameCategory(), RecordSet::Kind::Statement,
-                        {{Statements::kNameParam, newName}, {Statements::kIdParam, ui->编辑框3->text().toInt()}})) {
+    // The category's snippets go along with it, so that they stay listed beneath it.
+    if (!LibraryChanges(m_records).renameCategory(ui->编辑框3->text().toLongLong(), newName)) {
         m_messages.ShowMessage(u"严重错误！"_s, MessageRoutine::kErrorStyle);
         return;
     }
@@ -126,30 +122,16 @@ void CategoryManagerDialog::DeleteCategory()
         m_messages.ShowMessage(u"请选择要删除的分类名称"_s, MessageRoutine::kErrorStyle);
         return;
     }
-    const int id = row->text(0).toInt();
-    const QString name = row->text(1);
+    const Category category{row->text(0).toLongLong(), row->text(1)};
+    const QString &name = category.name;
     const QString question = u"是否要删除选中的： "_s + name + u" 分类？"_s + u"\r\n\r\n"_s +
                              u"删除指定分类名称会连同删除该分类下与该分类名称相符的所有的代码！"_s;
     if (m_messages.ShowMessage(question, MessageRoutine::kQuestionStyle) != MessageRoutine::kYesResult)
         return;
-    if (deleteWithSnippets(id, name))
+    if (LibraryChanges(m_records).deleteCategory(category))
         LoadCategoryList();
     else
         m_messages.ShowMessage(u"删除失败！"_s, MessageRoutine::kErrorStyle);
-}
-
-bool CategoryManagerDialog::deleteWithSnippets(int id, const QString &name)
-{
-    // One transaction: a category must not vanish while its snippets stay, nor the snippets
-    // while their category stays.
-    SqlTransaction transaction(m_records.database());
-    if (!transaction.isActive())
-        return false;
-    m_records.Open(Statements::kCategoryTable, RecordSet::Kind::Table);
-    return m_records.Open(Statements::deleteCategory(), RecordSet::Kind::Statement, {{Statements::kIdParam, id}}) &&
-           m_records.Open(Statements::deleteSnippetsOfCategory(), RecordSet::Kind::Statement,
-                          {{Statements::kCategoryParam, name}}) &&
-           transaction.commit();
 }
 
 void CategoryManagerDialog::LeaveCategoryManager()

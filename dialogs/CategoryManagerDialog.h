@@ -36,9 +36,6 @@ private:
 
     // The row the user has marked in the list, or none.
     QTreeWidgetItem *currentRow() const;
-    // True when the category row and every snippet filed under its name are gone; otherwise
-    // both tables are as they were.
-    bool deleteWithSnippets(int id, const QString &name);
 
     std::unique_ptr<Ui::CategoryManagerDialog> ui;
     RecordSet &m_records;

@@ -77,7 +77,7 @@ void SearchDialog::RunSearch()
         items.ClearItems();
         const int root = items.AddItem(TreeItemModel::kNoItem, u"搜索结果"_s, TreeItemModel::kRootImage);
         while (!m_records.IsEof()) {
-            const int id = m_records.ReadInt(Statements::kId);
+            const qint64 id = m_records.ReadInt(Statements::kId);
             const QString name = m_records.ReadText(Statements::kSnippetName);
             if (!name.isEmpty())
                 items.SetItemValue(items.AddItem(root, name, TreeItemModel::kSnippetImage), id);

@@ -6,6 +6,7 @@
 #include "app/PlainText.h"
 #include "app/UiYield.h"
 #include "browser/CategoryTree.h"
+#include "db/LibraryChanges.h"
 #include "db/RecordSet.h"
 #include "db/Statements.h"
 
@@ -73,25 +74,15 @@ void SnippetEntryDialog::AddSnippet()
 
 bool SnippetEntryDialog::storeSnippet()
 {
-    m_records.Open(Statements::kSnippetTable, RecordSet::Kind::Table);
-    m_records.AddNew();
-    const std::pair<const QString &, QString> columns[] = {
-        {Statements::kSnippetName, ui->编辑框6->text()},
-        {Statements::kSnippetCategory, ui->组合框1->currentText()},
-        {Statements::kCode, exactPlainText(ui->编辑框1)},
-        {Statements::kDllDeclarations, exactPlainText(ui->编辑框2)},
-        {Statements::kDataTypes, exactPlainText(ui->编辑框3)},
-        {Statements::kConstants, exactPlainText(ui->编辑框4)},
-        {Statements::kNotes, ui->编辑框5->text()},
-    };
-    // A write that fails leaves the started row pending; the next Open of the record set drops it.
-    for (const auto &[column, value] : columns) {
-        if (!m_records.WriteText(column, value))
-            return false;
-    }
-    // The library may still refuse the row as a whole (a constraint, a full disk): that is a
-    // failure too, never a success.
-    return m_records.Update();
+    Snippet snippet;
+    snippet.name = ui->编辑框6->text();
+    snippet.category = ui->组合框1->currentText();
+    snippet.code = exactPlainText(ui->编辑框1);
+    snippet.dllDeclarations = exactPlainText(ui->编辑框2);
+    snippet.dataTypes = exactPlainText(ui->编辑框3);
+    snippet.constants = exactPlainText(ui->编辑框4);
+    snippet.notes = ui->编辑框5->text();
+    return LibraryChanges(m_records).storeSnippet(snippet);
 }
 
 void SnippetEntryDialog::LeaveEntryDialog()

@@ -294,25 +294,30 @@ void TestCategoryManagerDialog::renameCategory_data()
     QTest::addColumn<Messages>("expected");
     QTest::addColumn<QStringList>("categories");
     QTest::addColumn<QStringList>("boxesAfter");
+    QTest::addColumn<QStringList>("snippets");
 
     const Messages hint{error(u"在左边列表框中双击你要修改的分类名称！"_s)};
     const QStringList unchanged{u"1|甲"_s, u"2|乙"_s};
+    const QStringList filedAsBefore{u"片|甲"_s, u"段|乙"_s};
     const QString refuse = u"CREATE TRIGGER 拒绝 BEFORE UPDATE ON 分类名称 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s;
     QTest::newRow("nothing picked") << kNoRow << u"新"_s << kNoAnswer << QString() << hint << unchanged
-                                    << QStringList{u""_s, u""_s, u"新"_s};
+                                    << QStringList{u""_s, u""_s, u"新"_s} << filedAsBefore;
     QTest::newRow("no new name") << 0 << QString() << kNoAnswer << QString() << hint << unchanged
-                                 << QStringList{u"1"_s, u"甲"_s, u""_s};
+                                 << QStringList{u"1"_s, u"甲"_s, u""_s} << filedAsBefore;
     QTest::newRow("answered No") << 0 << u"新"_s << 6 << QString() << Messages{renameQuestion(u"甲"_s, u"新"_s)}
-                                 << unchanged << QStringList{u"1"_s, u"甲"_s, u"新"_s};
+                                 << unchanged << QStringList{u"1"_s, u"甲"_s, u"新"_s} << filedAsBefore;
+    // The renamed category's snippets go along with it.
     QTest::newRow("answered Yes") << 0 << u"新"_s << 5 << QString()
                                   << Messages{renameQuestion(u"甲"_s, u"新"_s), information(u"修改成功！"_s)}
-                                  << QStringList{u"1|新"_s, u"2|乙"_s} << QStringList{u""_s, u""_s, u""_s};
+                                  << QStringList{u"1|新"_s, u"2|乙"_s} << QStringList{u""_s, u""_s, u""_s}
+                                  << QStringList{u"片|新"_s, u"段|乙"_s};
     QTest::newRow("quote and blanks") << 1 << u" it's "_s << 5 << QString()
                                       << Messages{renameQuestion(u"乙"_s, u" it's "_s), information(u"修改成功！"_s)}
-                                      << QStringList{u"1|甲"_s, u"2| it's "_s} << QStringList{u""_s, u""_s, u""_s};
+                                      << QStringList{u"1|甲"_s, u"2| it's "_s} << QStringList{u""_s, u""_s, u""_s}
+                                      << QStringList{u"片|甲"_s, u"段| it's "_s};
     QTest::newRow("refused") << 0 << u"新"_s << 5 << refuse
                              << Messages{renameQuestion(u"甲"_s, u"新"_s), error(u"严重错误！"_s)} << unchanged
-                             << QStringList{u"1"_s, u"甲"_s, u"新"_s};
+                             << QStringList{u"1"_s, u"甲"_s, u"新"_s} << filedAsBefore;
 }
 
 void TestCategoryManagerDialog::renameCategory()
@@ -324,6 +329,7 @@ void TestCategoryManagerDialog::renameCategory()
     QFETCH(Messages, expected);
     QFETCH(QStringList, categories);
     QFETCH(QStringList, boxesAfter);
+    QFETCH(QStringList, snippets);
 
     fill({u"甲"_s, u"乙"_s}, {u"片|甲"_s, u"段|乙"_s});
     if (!refusal.isEmpty())
@@ -342,8 +348,7 @@ void TestCategoryManagerDialog::renameCategory()
     }));
     QCOMPARE(m_fixture->messages().shown(), expected);
     QCOMPARE(categoryRows(), categories);
-    // Snippets keep the name they were filed under.
-    QCOMPARE(snippetRows(), (QStringList{u"片|甲"_s, u"段|乙"_s}));
+    QCOMPARE(snippetRows(), snippets);
 }
 
 void TestCategoryManagerDialog::deleteCategory_data()

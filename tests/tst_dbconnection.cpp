@@ -1,3 +1,4 @@
+#include "support/LibraryWarnings.h"
 #include "support/TestLibrary.h"
 
 #include "db/DbConnection.h"
@@ -157,8 +158,11 @@ void TestDbConnection::refusesAndLeavesFileAsItWas()
 
     const QMap<QString, QByteArray> before = folderContents(library.folder());
     const QStringList connectionsBefore = QSqlDatabase::connectionNames();
+    const LibraryWarnings warnings;
     DbConnection connection;
     QVERIFY(!connection.ConnectAccess(path, password));
+    // The user only learns that the library could not be opened; the log says why.
+    QVERIFY(!warnings.messages().isEmpty());
     QVERIFY(!connection.isOpen());
     QVERIFY(!connection.database().isValid());
     QCOMPARE(QSqlDatabase::connectionNames(), connectionsBefore);
@@ -201,14 +205,17 @@ void TestDbConnection::acceptsAnyLibraryAndLeavesNoSideFiles()
         DbConnection connection;
         QVERIFY(connection.ConnectAccess(library.path(), QString()));
         QVERIFY(connection.isOpen());
-        QCOMPARE(pragma(connection, u"PRAGMA journal_mode"_s).toString(), u"delete"_s);
-        QCOMPARE(pragma(connection, u"PRAGMA synchronous"_s).toInt(), 2);
+        // The journal the file keeps; a rollback journal for the program's own files.
+        QCOMPARE(pragma(connection, u"PRAGMA journal_mode"_s).toString(),
+                 accepted == Accepted::ForeignTypesInWalMode ? u"wal"_s : u"delete"_s);
+        // EXTRA: the folder is synced once the journal is gone, so a commit survives a power cut.
+        QCOMPARE(pragma(connection, u"PRAGMA synchronous"_s).toInt(), 3);
 
         RecordSet records;
         records.SetConnection(connection);
         records.Open(Statements::selectSnippetsNamed(), RecordSet::Kind::Statement,
                      {{Statements::kNameParam, u"读取文件"_s}});
-        QCOMPARE(records.ReadInt(Statements::kId), id);
+        QCOMPARE(records.ReadInt(Statements::kId), qint64(id));
         QCOMPARE(records.ReadText(Statements::kCode), u"line 1\nline 2"_s);
         records.Open(Statements::kCategoryTable, RecordSet::Kind::Table);
         records.AddNew();

@@ -12,10 +12,17 @@ void LibraryModel::apply(const LibraryChange &change)
         break;
     case LibraryChange::Kind::AddCategory: m_categories.append(change.name); break;
     case LibraryChange::Kind::RenameCategory: {
-        // The snippets keep the old name: a rename touches the category row alone.
+        // The snippets go along, unless another category still bears the old name.
         const qsizetype category = m_categories.indexOf(change.name);
-        if (category >= 0)
-            m_categories.replace(category, change.other);
+        if (category < 0)
+            break;
+        m_categories.replace(category, change.other);
+        if (!m_categories.contains(change.name)) {
+            for (SnippetTexts &texts : m_snippets) {
+                if (texts.category == change.name)
+                    texts.category = change.other;
+            }
+        }
         break;
     }
     case LibraryChange::Kind::DeleteCategory:

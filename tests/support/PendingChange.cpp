@@ -189,7 +189,18 @@ QStringList PendingChange::rowsOnceMade() const
         std::sort(rows.begin() + 2, rows.end());
         break;
     case Kind::AddCategory: rows.insert(2, u"category "_s + m_text); break;
-    case Kind::RenameCategory: rows.replace(1, u"category "_s + m_text); break;
+    case Kind::RenameCategory:
+        // The snippets filed under 乙 go along with it.
+        rows.replace(1, u"category "_s + m_text);
+        for (QString &row : rows) {
+            QStringList texts = row.split(u'|');
+            if (texts.size() > 1 && texts.at(1) == u"乙"_s) {
+                texts.replace(1, m_text);
+                row = texts.join(u'|');
+            }
+        }
+        std::sort(rows.begin() + 2, rows.end());
+        break;
     case Kind::DeleteCategory:
         rows.removeAt(1);
         rows.removeIf([](const QString &row) { return row.section(u'|', 1, 1) == u"乙"_s; });

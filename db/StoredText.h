@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// What SQLite can give back exactly. Half a surrogate pair is no character, and SQLite would fuse
+// it with the character after it; U+FFFE and U+FFFF are no characters either, and SQLite reads
+// them back as U+FFFD, so that a name bearing one would never be found again. Each of them goes in
+// as U+FFFD, and the characters around it stay as they are.
+namespace StoredText {
+
+// The text as it reads back once stored; a text without a value is the empty text.
+QString readBack(const QString &text);
+// The text to bind so that it reads back as readBack(text). The driver hands texts over as UTF-16,
+// and SQLite drops a leading U+FEFF as a byte-order mark: such a text goes in behind a mark of its
+// own, which SQLite takes away instead.
+QString toBind(const QString &text);
+
+} // namespace StoredText
