@@ -1,6 +1,7 @@
 #include "browser/SnippetDeletion.h"
 
 #include "app/MessageRoutine.h"
+#include "archive/DeletionBackup.h"
 #include "browser/CategoryTree.h"
 #include "browser/SnippetTree.h"
 #include "db/RecordSet.h"
@@ -39,7 +40,8 @@ void SnippetDeletion::DeleteSelectedSnippet()
         return;
 
     m_records.Open(Statements::kSnippetTable, RecordSet::Kind::Table);
-    if (m_records.Open(Statements::deleteSnippet(), RecordSet::Kind::Statement, {{Statements::kIdParam, id}}))
+    if (DeletionBackup(m_records.database()).saveSnippet(id) &&
+        m_records.Open(Statements::deleteSnippet(), RecordSet::Kind::Statement, {{Statements::kIdParam, id}}))
         m_categoryTree.LoadCategoryTree();
     else
         m_messages.ShowMessage(u"删除失败！"_s, MessageRoutine::kErrorStyle);
