@@ -1,5 +1,6 @@
 #include "archive/LibraryCheck.h"
 
+#include "archive/ReadingFlags.h"
 #include "archive/TextAffinity.h"
 #include "db/Statements.h"
 
@@ -101,7 +102,7 @@ LibraryCheck::Report LibraryCheck::run(const QString &path)
         return report;
     }
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, ReadingFlags::of(path), nullptr);
     if (rc != SQLITE_OK) {
         report.refusals << u"cannot open: %1"_s.arg(QString::fromUtf8(sqlite3_errstr(rc)));
         sqlite3_close_v2(db);

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveLog.h"
 #include "archive/DurableFile.h"
+#include "archive/ReadingFlags.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,14 +82,14 @@ bool copyPages(sqlite3 *source, sqlite3 *destination, const OnlineBackup::Option
     return true;
 }
 
-// Read only: the copy never changes, journals or converts the library.
+// Only read: the copy never changes, journals or converts the library.
 bool openSource(Handle &handle, const QString &path, QString *error)
 {
     if (!QFileInfo(path).isFile()) {
         *error = u"%1 is not a file"_s.arg(path);
         return false;
     }
-    return handle.open(path, SQLITE_OPEN_READONLY, error);
+    return handle.open(path, ReadingFlags::of(path), error);
 }
 
 QString temporaryName(const QString &destination)

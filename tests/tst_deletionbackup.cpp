@@ -69,8 +69,7 @@ QStringList TestDeletionBackup::allRows(TestLibrary &library)
 {
     // Every stored byte, so that a changed line end or a lost NUL shows.
     QStringList rows;
-    for (const QVariantList &row :
-         library.rows(u"SELECT 名称分类 FROM 分类名称 ORDER BY ID"_s))
+    for (const QVariantList &row : library.rows(u"SELECT 名称分类 FROM 分类名称 ORDER BY ID"_s))
         rows << u"category "_s + row.at(0).toString();
     for (const QVariantList &row : library.rows(
              u"SELECT hex(源码名称), hex(源码分类), hex(代码区域), hex(引用Api), hex(引用数据), hex(引用常量), "
@@ -94,8 +93,7 @@ void TestDeletionBackup::deleteThroughTheWindow(Deleted deleted)
     }
     QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [](QDialog *dialog) {
         QTreeWidget *view = dialog->findChild<QTreeWidget *>(u"超级列表框"_s);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                          view->visualItemRect(view->topLevelItem(0)).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(view->topLevelItem(0)).center());
         QTest::mouseClick(dialog->findChild<QPushButton *>(u"按钮4"_s), Qt::LeftButton);
     }));
 }
