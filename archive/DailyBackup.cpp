@@ -48,7 +48,11 @@ void DailyBackup::start(const QDate &today)
 {
     if (m_thread.joinable() || !isDue(m_libraryPath, today))
         return;
-    m_thread = std::thread([this] { m_copied = copy(); });
+    m_running = true;
+    m_thread = std::thread([this] {
+        m_copied = copy();
+        m_running = false;
+    });
 }
 
 bool DailyBackup::wait()
@@ -56,6 +60,11 @@ bool DailyBackup::wait()
     if (m_thread.joinable())
         m_thread.join();
     return m_copied;
+}
+
+bool DailyBackup::isRunning() const
+{
+    return m_running;
 }
 
 bool DailyBackup::copy()

@@ -27,6 +27,8 @@ public:
     void start(const QDate &today);
     // Waits until the copy started has ended; true when it made a copy.
     bool wait();
+    // True while a copy started is still being made.
+    bool isRunning() const;
 
     // True when no copy was made on today, and the library changed after the newest copy.
     static bool isDue(const QString &libraryPath, const QDate &today);
@@ -38,5 +40,6 @@ private:
     int m_keptCopies;
     std::atomic_bool m_stop{false};
     std::atomic_bool m_copied{false};
+    std::atomic_bool m_running{false};
     std::thread m_thread;
 };
