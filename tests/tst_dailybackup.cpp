@@ -14,12 +14,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-enum class Earlier { None, Yesterday, TodayAlready, YesterdayButUnchanged };
+enum class Earlier { None, Yesterday, TodayAlready, TodayAndChangedSince, YesterdayButUnchanged };
 
 // A copy made days ago, as the daily backup names it, with that time on the file.
 bool addOldCopy(const QString &folder, const QString &library, int daysAgo)
 {
-    const QDateTime when = QDateTime::currentDateTime().addDays(-daysAgo);
+    const QDateTime now = QDateTime::currentDateTime();
+    // Today's copy a little earlier today, so that a change can come after it.
+    const QDateTime when = daysAgo > 0 ? now.addDays(-daysAgo) : qMax(now.addSecs(-60), now.date().startOfDay());
     const QString path = QDir(folder).filePath(DailyBackup::kPrefix + BackupFolder::stamp(when) + DailyBackup::kSuffix);
     if (!QDir().mkpath(folder) || !QFile::copy(library, path))
         return false;
@@ -57,6 +59,7 @@ void TestDailyBackup::copiesWhenDue_data()
     QTest::newRow("first start") << Earlier::None << true;
     QTest::newRow("changed since yesterday's copy") << Earlier::Yesterday << true;
     QTest::newRow("already copied today") << Earlier::TodayAlready << false;
+    QTest::newRow("copied today, changed since") << Earlier::TodayAndChangedSince << false;
     QTest::newRow("unchanged since yesterday's copy") << Earlier::YesterdayButUnchanged << false;
 }
 
@@ -71,8 +74,13 @@ void TestDailyBackup::copiesWhenDue()
     const QString folder = BackupFolder::of(library.path());
     if (earlier == Earlier::Yesterday || earlier == Earlier::YesterdayButUnchanged)
         QVERIFY(addOldCopy(folder, library.path(), 1));
-    if (earlier == Earlier::TodayAlready)
+    if (earlier == Earlier::TodayAlready || earlier == Earlier::TodayAndChangedSince)
         QVERIFY(addOldCopy(folder, library.path(), 0));
+    if (earlier == Earlier::TodayAndChangedSince) {
+        QFile file(library.path());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime));
+    }
     if (earlier == Earlier::YesterdayButUnchanged) {
         QFile file(library.path());
         QVERIFY(file.open(QIODevice::ReadWrite));
