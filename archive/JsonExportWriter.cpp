@@ -3,10 +3,52 @@
 #include "archive/ExportFormat.h"
 
 #include <QIODevice>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace F = ExportFormat;
+
+namespace {
+
+// A JSON string of text, escaped so that it never holds a raw line break. Written straight from
+// the UTF-8 bytes: a line of a 10 MB text costs one conversion and one pass.
+void appendString(QByteArray &line, QStringView text)
+{
+    static const char hex[] = "0123456789abcdef";
+    const QByteArray bytes = text.toUtf8();
+    line.reserve(line.size() + bytes.size() + 2);
+    line += '"';
+    qsizetype plainFrom = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes.at(i));
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        line.append(bytes.constData() + plainFrom, i - plainFrom);
+        plainFrom = i + 1;
+        switch (c) {
+        case '"': line += "\\\""; break;
+        case '\\': line += "\\\\"; break;
+        case '\n': line += "\\n"; break;
+        case '\r': line += "\\r"; break;
+        case '\t': line += "\\t"; break;
+        default:
+            line += "\\u00";
+            line += hex[c >> 4];
+            line += hex[c & 0xf];
+            break;
+        }
+    }
+    line.append(bytes.constData() + plainFrom, bytes.size() - plainFrom);
+    line += '"';
+}
+
+void appendField(QByteArray &line, const QString &key, QStringView value)
+{
+    line += line.size() == 1 ? "" : ",";
+    appendString(line, key);
+    line += ':';
+    appendString(line, value);
+}
+
+} // namespace
 
 JsonExportWriter::JsonExportWriter(QIODevice &device)
     : m_device(device)
@@ -15,24 +57,34 @@ JsonExportWriter::JsonExportWriter(QIODevice &device)
 
 bool JsonExportWriter::begin()
 {
-    return writeLine({{F::kFormatKey, F::kFormatName}, {F::kVersionKey, F::kVersion}});
+    QByteArray line = "{";
+    appendField(line, F::kFormatKey, F::kFormatName);
+    line += ',';
+    appendString(line, F::kVersionKey);
+    line += ':' + QByteArray::number(F::kVersion) + '}';
+    return writeLine(line);
 }
 
 bool JsonExportWriter::category(const QString &name)
 {
-    return writeLine({{F::kKindKey, F::kCategoryKind}, {F::kNameKey, name}});
+    QByteArray line = "{";
+    appendField(line, F::kKindKey, F::kCategoryKind);
+    appendField(line, F::kNameKey, name);
+    return writeLine(line + '}');
 }
 
 bool JsonExportWriter::snippet(const SnippetRecord &snippet)
 {
-    return writeLine({{F::kKindKey, F::kSnippetKind},
-                      {F::kNameKey, snippet.name},
-                      {F::kCategoryKey, snippet.category},
-                      {F::kCodeKey, snippet.code},
-                      {F::kDllKey, snippet.dllDeclarations},
-                      {F::kTypesKey, snippet.dataTypes},
-                      {F::kConstantsKey, snippet.constants},
-                      {F::kNotesKey, snippet.notes}});
+    QByteArray line = "{";
+    appendField(line, F::kKindKey, F::kSnippetKind);
+    appendField(line, F::kNameKey, snippet.name);
+    appendField(line, F::kCategoryKey, snippet.category);
+    appendField(line, F::kCodeKey, snippet.code);
+    appendField(line, F::kDllKey, snippet.dllDeclarations);
+    appendField(line, F::kTypesKey, snippet.dataTypes);
+    appendField(line, F::kConstantsKey, snippet.constants);
+    appendField(line, F::kNotesKey, snippet.notes);
+    return writeLine(line + '}');
 }
 
 bool JsonExportWriter::end()
@@ -40,10 +92,8 @@ bool JsonExportWriter::end()
     return true;
 }
 
-bool JsonExportWriter::writeLine(const QJsonObject &object)
+bool JsonExportWriter::writeLine(QByteArray line)
 {
-    // Compact JSON escapes every line break inside a text, so one object is always one line.
-    QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact);
     line += '\n';
     return m_device.write(line) == line.size();
 }

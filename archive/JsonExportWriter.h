@@ -2,8 +2,9 @@
 
 #include "archive/ExportSink.h"
 
+#include <QByteArray>
+
 class QIODevice;
-class QJsonObject;
 
 // The export file that round-trips: one JSON object per line, a header line first.
 class JsonExportWriter : public ExportSink
@@ -17,7 +18,7 @@ public:
     bool end() override;
 
 private:
-    bool writeLine(const QJsonObject &object);
+    bool writeLine(QByteArray line);
 
     QIODevice &m_device;
 };
