@@ -96,6 +96,8 @@ private slots:
     void importRefusesInvalidFiles_data();
     void importRefusesInvalidFiles();
     void importSkipsWhatIsStored();
+    void importRefusesALibraryThatAltersText_data();
+    void importRefusesALibraryThatAltersText();
     void markdownFencesOutlastBackticks();
     void findIsTheSearchDialogsSearch_data();
     void findIsTheSearchDialogsSearch();
@@ -313,6 +315,41 @@ void TestToolVerbs::importSkipsWhatIsStored()
              run.out.constData());
     QVERIFY(library.reopen());
     QCOMPARE(library.value(u"SELECT count(*) FROM 源码数据库"_s).toInt(), 3);
+}
+
+void TestToolVerbs::importRefusesALibraryThatAltersText_data()
+{
+    QTest::addColumn<Foreign>("foreign");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("numeric affinity") << Foreign::NumericAffinity << u"declared MEMO"_s;
+    QTest::newRow("a trigger that swallows rows") << Foreign::Trigger << u"trigger"_s;
+}
+
+void TestToolVerbs::importRefusesALibraryThatAltersText()
+{
+    QFETCH(Foreign, foreign);
+    QFETCH(QString, reason);
+    TestLibrary source;
+    source.addCategory(u"甲"_s);
+    source.addSnippet(u"一"_s, u"甲"_s, u"007"_s, u"1.50"_s, u"1e3"_s, u"  42  "_s, u"x"_s);
+    source.close();
+    const QString file = source.folder() + u"/in.jsonl"_s;
+    QCOMPARE(runTool({u"export"_s, source.path(), u"-o"_s, file}).exitCode, 0);
+
+    TestLibrary target(u"target/db.Mdb"_s);
+    if (foreign == Foreign::NumericAffinity) {
+        QVERIFY(target.exec(u"DROP TABLE 源码数据库"_s));
+        QVERIFY(target.exec(u"CREATE TABLE 源码数据库(ID INTEGER PRIMARY KEY, 源码名称 TEXT, 源码分类 TEXT, "
+                            u"代码区域 MEMO, 引用Api TEXT, 引用数据 TEXT, 引用常量 TEXT, 源码备注 TEXT)"_s));
+    } else {
+        QVERIFY(target.exec(u"CREATE TRIGGER 吞 BEFORE INSERT ON 源码数据库 BEGIN SELECT RAISE(IGNORE); END"_s));
+    }
+    target.close();
+    const QByteArray before = target.bytes();
+    const ToolRun run = runTool({u"import"_s, target.path(), file});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(reason) && run.err.contains(u"nothing was imported"_s), qPrintable(run.err));
+    QCOMPARE(target.bytes(), before);
 }
 
 void TestToolVerbs::markdownFencesOutlastBackticks()
