@@ -11,11 +11,12 @@ namespace S = Statements;
 
 namespace {
 
-// No value reads as the empty text, as everywhere in the program.
+// The columns come as their stored UTF-8 bytes. No value reads as the empty text, as everywhere
+// in the program.
 SnippetRecord recordOf(const QSqlQuery &query)
 {
     const auto text = [&query](int column) {
-        const QString value = query.value(column).toString();
+        const QString value = QString::fromUtf8(query.value(column).toByteArray());
         return value.isNull() ? u""_s : value;
     };
     return {text(0), text(1), text(2), text(3), text(4), text(5), text(6)};

@@ -132,7 +132,11 @@ QStringList createLibrary()
 
 namespace {
 
-const QString kExportColumns = u"源码名称, 源码分类, 代码区域, 引用Api, 引用数据, 引用常量, 源码备注"_s;
+// As their stored UTF-8 bytes: the driver would otherwise have SQLite convert every text to UTF-16,
+// which costs more than all the rest of an export.
+const QString kExportColumns = u"CAST(源码名称 AS BLOB), CAST(源码分类 AS BLOB), CAST(代码区域 AS BLOB), "
+                               u"CAST(引用Api AS BLOB), CAST(引用数据 AS BLOB), CAST(引用常量 AS BLOB), "
+                               u"CAST(源码备注 AS BLOB)"_s;
 
 } // namespace
 

@@ -80,7 +80,7 @@ QStringList createLibrary();
 // Export, import and backups. Texts are compared byte for byte, whatever collation a file declares.
 // Every category name, by ID; with a filter only the one named :category.
 QString selectCategoriesForExport(bool oneCategory);
-// Name, category and the five texts of every snippet (or of those filed under :category), by ID;
+// Name, category and the five texts, as their stored bytes, of every snippet (or of those filed under :category), by ID;
 // grouped: by category, then name, then ID.
 QString selectSnippetsForExport(bool oneCategory, bool grouped);
 // The same columns of the snippet :id.
