@@ -1,8 +1,11 @@
 #include "app/Program.h"
 
 #include "app/MainWindow.h"
+#include "archive/DailyBackup.h"
 
 #include <QApplication>
+#include <QDate>
+#include <QDir>
 #include <QIcon>
 
 #include <memory>
@@ -20,5 +23,8 @@ int runProgram(const QString &programDir, const MessageRoutine &messages)
     if (!window->OnMainWindowCreated())
         return EXIT_FAILURE;
     window->show();
+    // Behind the window, on a thread of its own; ended (and its half-made copy removed) at exit.
+    DailyBackup backup(QDir(programDir).filePath(u"db.Mdb"_s));
+    backup.start(QDate::currentDate());
     return QApplication::exec();
 }

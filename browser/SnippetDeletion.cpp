@@ -1,6 +1,7 @@
 #include "browser/SnippetDeletion.h"
 
 #include "app/MessageRoutine.h"
+#include "archive/DeletionBackup.h"
 #include "browser/CategoryTree.h"
 #include "browser/SnippetTree.h"
 #include "db/LibraryChanges.h"
@@ -37,7 +38,7 @@ void SnippetDeletion::DeleteSelectedSnippet()
         MessageRoutine::kYesResult)
         return;
 
-    if (LibraryChanges(m_records).deleteSnippet(id))
+    if (DeletionBackup(m_records.database()).saveSnippet(id) && LibraryChanges(m_records).deleteSnippet(id))
         m_categoryTree.LoadCategoryTree();
     else
         m_messages.ShowMessage(u"删除失败！"_s, MessageRoutine::kErrorStyle);

@@ -166,4 +166,74 @@ QStringList createLibrary()
     };
 }
 
+namespace {
+
+// As their stored UTF-8 bytes: the driver would otherwise have SQLite convert every text to UTF-16,
+// which costs more than all the rest of an export.
+const QString kExportColumns = u"CAST(源码名称 AS BLOB), CAST(源码分类 AS BLOB), CAST(代码区域 AS BLOB), "
+                               u"CAST(引用Api AS BLOB), CAST(引用数据 AS BLOB), CAST(引用常量 AS BLOB), "
+                               u"CAST(源码备注 AS BLOB)"_s;
+
+} // namespace
+
+QString selectCategoriesForExport(bool oneCategory)
+{
+    return u"SELECT 名称分类 FROM 分类名称"_s +
+           (oneCategory ? u" WHERE 名称分类 = :category COLLATE BINARY"_s : u""_s) + u" ORDER BY ID"_s;
+}
+
+QString selectSnippetsForExport(bool oneCategory, bool grouped)
+{
+    return u"SELECT "_s + kExportColumns + u" FROM 源码数据库"_s +
+           (oneCategory ? u" WHERE 源码分类 = :category COLLATE BINARY"_s : u""_s) +
+           (grouped ? u" ORDER BY 源码分类 COLLATE BINARY, 源码名称 COLLATE BINARY, ID"_s : u" ORDER BY ID"_s);
+}
+
+QString selectSnippetForExport()
+{
+    return u"SELECT "_s + kExportColumns + u" FROM 源码数据库 WHERE ID = :id"_s;
+}
+
+QString selectCategoryName()
+{
+    return u"SELECT 名称分类 FROM 分类名称 WHERE ID = :id"_s;
+}
+
+QString findCategoryNamed()
+{
+    return u"SELECT 1 FROM 分类名称 WHERE 名称分类 = :name COLLATE BINARY LIMIT 1"_s;
+}
+
+QString findIdenticalSnippet()
+{
+    return u"SELECT 1 FROM 源码数据库 WHERE 源码名称 = :v0 COLLATE BINARY AND 源码分类 = :v1 COLLATE BINARY "
+           u"AND 代码区域 = :v2 COLLATE BINARY AND 引用Api = :v3 COLLATE BINARY AND 引用数据 = :v4 COLLATE BINARY "
+           u"AND 引用常量 = :v5 COLLATE BINARY AND 源码备注 = :v6 COLLATE BINARY LIMIT 1"_s;
+}
+
+QString selectSnippetCategory()
+{
+    return u"SELECT 源码分类 FROM 源码数据库 WHERE ID = :id"_s;
+}
+
+QString selectSnippetField(const QString &column)
+{
+    return u"SELECT "_s + quoted(column) + u" FROM 源码数据库 WHERE ID = :id"_s;
+}
+
+const QString kIntegrityCheck = u"PRAGMA integrity_check"_s;
+const QString kSelectTriggers =
+    u"SELECT name, tbl_name FROM sqlite_schema WHERE type = 'trigger' AND tbl_name IN ('源码数据库', '分类名称')"_s;
+const QString kJournalMode = u"PRAGMA journal_mode"_s;
+
+QString countNonIntegerIds(const QString &table)
+{
+    return u"SELECT count(*) FROM "_s + quoted(table) + u" WHERE typeof(ID) <> 'integer'"_s;
+}
+
+QString idRange(const QString &table)
+{
+    return u"SELECT min(ID), max(ID) FROM "_s + quoted(table) + u" WHERE typeof(ID) = 'integer'"_s;
+}
+
 } // namespace Statements

@@ -3,6 +3,7 @@
 #include "ui_CategoryManagerDialog.h"
 
 #include "app/MessageRoutine.h"
+#include "archive/DeletionBackup.h"
 #include "browser/CategoryTree.h"
 #include "db/LibraryChanges.h"
 #include "db/RecordSet.h"
@@ -128,7 +129,8 @@ void CategoryManagerDialog::DeleteCategory()
                              u"删除指定分类名称会连同删除该分类下与该分类名称相符的所有的代码！"_s;
     if (m_messages.ShowMessage(question, MessageRoutine::kQuestionStyle) != MessageRoutine::kYesResult)
         return;
-    if (LibraryChanges(m_records).deleteCategory(category))
+    if (DeletionBackup(m_records.database()).saveCategory(category.id, category.name) &&
+        LibraryChanges(m_records).deleteCategory(category))
         LoadCategoryList();
     else
         m_messages.ShowMessage(u"删除失败！"_s, MessageRoutine::kErrorStyle);

@@ -1,0 +1,51 @@
+#include "archive/BackupFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace BackupFolder {
+
+QString of(const QString &libraryPath)
+{
+    return QFileInfo(libraryPath).absoluteDir().filePath(kFolderName);
+}
+
+QString libraryPathOf(const QSqlDatabase &db)
+{
+    // The program's connections name their file as a file: URI with options after '?'.
+    const QUrl uri(db.databaseName());
+    return uri.isLocalFile() ? uri.toLocalFile() : QString();
+}
+
+bool ensure(const QString &folder, QString *error)
+{
+    if (QFileInfo(folder).isDir() || QDir().mkpath(folder))
+        return true;
+    *error = u"cannot make the folder %1"_s.arg(folder);
+    return false;
+}
+
+QString stamp(const QDateTime &when)
+{
+    return when.toString(u"yyyyMMdd-HHmmss-zzz"_s);
+}
+
+QString fileNamePart(const QString &text)
+{
+    QString part;
+    for (const QChar c : text) {
+        if (part.size() >= 40)
+            break;
+        const bool reserved = c.unicode() < 0x20 || QStringView(u"/\\:*?\"<>|").contains(c);
+        part += reserved ? u'_' : c;
+    }
+    // A surrogate pair cut in half is no character.
+    if (!part.isEmpty() && part.back().isHighSurrogate())
+        part.chop(1);
+    return part;
+}
+
+} // namespace BackupFolder

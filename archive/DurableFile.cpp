@@ -1,0 +1,49 @@
+#include "archive/DurableFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace DurableFile {
+
+namespace {
+
+bool syncPath(const QString &path, int flags, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        *error = u"cannot flush %1 to the disk: %2"_s.arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    return ::close(fd) == 0;
+}
+
+} // namespace
+
+bool sync(const QString &path, QString *error)
+{
+    return syncPath(path, O_RDONLY, error);
+}
+
+bool syncFolder(const QString &folder, QString *error)
+{
+    return syncPath(folder, O_RDONLY | O_DIRECTORY, error);
+}
+
+bool linkNew(const QString &from, const QString &to, QString *error)
+{
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        *error = u"cannot name the copy %1: %2"_s.arg(to, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return true;
+}
+
+} // namespace DurableFile

@@ -1,0 +1,138 @@
+#include "archive/LibraryCheck.h"
+
+#include "archive/ReadingFlags.h"
+#include "archive/TextAffinity.h"
+#include "db/Statements.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <limits>
+
+using namespace Qt::Literals::StringLiterals;
+namespace S = Statements;
+
+namespace {
+
+// One statement's rows, each as texts.
+class Rows
+{
+public:
+    Rows(sqlite3 *db, const QString &statement)
+    {
+        const QByteArray text = statement.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_statement, nullptr) != SQLITE_OK)
+            m_error = QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    ~Rows() { sqlite3_finalize(m_statement); }
+    Rows(const Rows &) = delete;
+    Rows &operator=(const Rows &) = delete;
+
+    bool next()
+    {
+        if (!m_statement)
+            return false;
+        const int rc = sqlite3_step(m_statement);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            m_error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statement)));
+        return rc == SQLITE_ROW;
+    }
+    QString text(int column) const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column)));
+    }
+    qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+    bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
+    QString error() const { return m_error; }
+
+private:
+    sqlite3_stmt *m_statement = nullptr;
+    QString m_error;
+};
+
+void checkTable(sqlite3 *db, const QString &table, const QStringList &required, LibraryCheck::Report &report)
+{
+    QStringList present;
+    Rows info(db, S::tableInfo(table));
+    while (info.next()) {
+        const QString column = info.text(1);
+        const QString type = info.text(2);
+        present << column;
+        if (column.compare(S::kId, Qt::CaseInsensitive) != 0 && required.contains(column, Qt::CaseInsensitive) &&
+            TextAffinity::altersText(type)) {
+            report.warnings << u"column %1.%2 is declared \"%3\": texts that look like numbers (007, 1.50, 1e3) "
+                               u"would be stored as numbers"_s.arg(table, column, type);
+        }
+    }
+    if (!info.error().isEmpty()) {
+        report.refusals << u"cannot read the columns of %1: %2"_s.arg(table, info.error());
+        return;
+    }
+    if (present.isEmpty()) {
+        report.refusals << u"the table %1 is missing"_s.arg(table);
+        return;
+    }
+    for (const QString &column : required) {
+        if (!present.contains(column, Qt::CaseInsensitive))
+            report.refusals << u"the table %1 has no column %2"_s.arg(table, column);
+    }
+    if (!present.contains(S::kId, Qt::CaseInsensitive))
+        return;
+    Rows nonInteger(db, S::countNonIntegerIds(table));
+    if (nonInteger.next() && nonInteger.integer(0) > 0)
+        report.warnings << u"%1 rows of %2 have an ID that is no integer"_s.arg(nonInteger.integer(0)).arg(table);
+    Rows range(db, S::idRange(table));
+    if (range.next() && !range.isNull(0)) {
+        const qint64 lowest = range.integer(0);
+        const qint64 highest = range.integer(1);
+        if (lowest < std::numeric_limits<qint32>::min() || highest > std::numeric_limits<qint32>::max())
+            report.warnings << u"IDs of %1 reach beyond 32 bits (%2 to %3)"_s.arg(table).arg(lowest).arg(highest);
+    }
+}
+
+} // namespace
+
+LibraryCheck::Report LibraryCheck::run(const QString &path)
+{
+    Report report;
+    if (!QFileInfo(path).isFile()) {
+        report.refusals << u"%1 is not a file"_s.arg(path);
+        return report;
+    }
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, ReadingFlags::of(path), nullptr);
+    if (rc != SQLITE_OK) {
+        report.refusals << u"cannot open: %1"_s.arg(QString::fromUtf8(sqlite3_errstr(rc)));
+        sqlite3_close_v2(db);
+        return report;
+    }
+    sqlite3_busy_timeout(db, 1000);
+    {
+        Rows integrity(db, S::kIntegrityCheck);
+        QStringList problems;
+        while (integrity.next()) {
+            if (integrity.text(0) != u"ok"_s)
+                problems << integrity.text(0);
+        }
+        if (!integrity.error().isEmpty())
+            report.refusals << u"integrity_check failed: %1"_s.arg(integrity.error());
+        for (const QString &problem : std::as_const(problems).first(qMin<qsizetype>(problems.size(), 20)))
+            report.refusals << u"integrity_check: %1"_s.arg(problem);
+    }
+    if (report.refusals.isEmpty()) {
+        checkTable(db, S::kSnippetTable, S::snippetColumns(), report);
+        checkTable(db, S::kCategoryTable, S::categoryColumns(), report);
+        Rows triggers(db, S::kSelectTriggers);
+        while (triggers.next()) {
+            report.warnings << u"trigger %1 on %2 may change or swallow what the program saves"_s.arg(triggers.text(0),
+                                                                                                      triggers.text(1));
+        }
+        Rows mode(db, S::kJournalMode);
+        if (mode.next())
+            report.notes << u"journal mode: %1"_s.arg(mode.text(0));
+    }
+    sqlite3_close_v2(db);
+    return report;
+}

@@ -1,0 +1,37 @@
+// check: what the program would make of a library file, without changing it.
+
+#include "archive/LibraryCheck.h"
+#include "tools/LibraryArgument.h"
+#include "tools/ToolCommand.h"
+#include "tools/verbs/Verb.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+int runCheck(const QStringList &arguments)
+{
+    ToolCommand command(u"check"_s,
+                        u"Checks a library file as the program opens it, runs integrity_check, and reports what "
+                        u"would make saves refuse or alter text: columns of non-text affinity, IDs out of range, "
+                        u"triggers. The file is opened read only and never changed.\n"
+                        u"Exit status 0: no problem found; 1: problems found (listed) or the file is refused."_s);
+    command.addPositional(u"PATH"_s, u"The library file."_s);
+    if (const std::optional<int> status = command.parse(arguments))
+        return *status;
+    const QString path = LibraryArgument::file(command.positional().at(0));
+    const LibraryCheck::Report report = LibraryCheck::run(path);
+    QTextStream &out = ToolCommand::out();
+    for (const QString &line : report.refusals)
+        out << "refused: " << line << '\n';
+    for (const QString &line : report.warnings)
+        out << "warning: " << line << '\n';
+    for (const QString &line : report.notes)
+        out << "note: " << line << '\n';
+    if (report.refusals.isEmpty() && report.warnings.isEmpty())
+        out << path << ": ok\n";
+    out.flush();
+    if (!report.refusals.isEmpty())
+        return command.failure(u"the program would refuse %1"_s.arg(path));
+    if (!report.warnings.isEmpty())
+        return command.failure(u"%1 has %2 problems"_s.arg(path).arg(report.warnings.size()));
+    return Success;
+}

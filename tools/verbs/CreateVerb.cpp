@@ -1,0 +1,160 @@
+// create: a new library file, empty or filled. The program itself never creates one.
+
+#include "db/DbConnection.h"
+#include "db/RecordSet.h"
+#include "db/Schema.h"
+#include "db/SqlTransaction.h"
+#include "db/Statements.h"
+#include "tools/LibraryArgument.h"
+#include "tools/SampleLibrary.h"
+#include "tools/SyntheticLibrary.h"
+#include "tools/ToolCommand.h"
+#include "tools/verbs/Verb.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// More would only run the machine out of memory before the disk fills.
+constexpr int kMostSyntheticSnippets = 10'000'000;
+
+// The files SQLite may leave beside a library. A journal left beside a path is played into whatever
+// file is put there later, so a failed create leaves none of them.
+const QStringList kSideFileSuffixes{u"-journal"_s, u"-wal"_s, u"-shm"_s};
+
+bool addCategory(RecordSet &records, const QString &name)
+{
+    records.Open(Statements::kCategoryTable, RecordSet::Kind::Table);
+    records.AddNew();
+    return records.WriteText(Statements::kCategoryName, name) && records.Update();
+}
+
+bool addSnippet(RecordSet &records, const SampleLibrary::Snippet &snippet)
+{
+    records.Open(Statements::kSnippetTable, RecordSet::Kind::Table);
+    records.AddNew();
+    return records.WriteText(Statements::kSnippetName, snippet.name) &&
+           records.WriteText(Statements::kSnippetCategory, snippet.category) &&
+           records.WriteText(Statements::kCode, snippet.code) &&
+           records.WriteText(Statements::kDllDeclarations, snippet.dllDeclarations) &&
+           records.WriteText(Statements::kDataTypes, snippet.dataTypes) &&
+           records.WriteText(Statements::kConstants, snippet.constants) &&
+           records.WriteText(Statements::kNotes, snippet.notes) && records.Update();
+}
+
+// All rows or none, through the same insert pattern the program uses.
+bool fillWithSample(const QString &path, QString *error)
+{
+    DbConnection connection;
+    if (!connection.ConnectAccess(path, QString())) {
+        *error = u"the new file could not be opened as a library"_s;
+        return false;
+    }
+    SqlTransaction transaction(connection.database());
+    if (!transaction.isActive()) {
+        *error = connection.database().lastError().text();
+        return false;
+    }
+    RecordSet records;
+    records.SetConnection(connection);
+    bool filled = true;
+    for (const QString &category : SampleLibrary::categories())
+        filled = filled && addCategory(records, category);
+    for (const SampleLibrary::Snippet &snippet : SampleLibrary::snippets())
+        filled = filled && addSnippet(records, snippet);
+    records.Close();
+    filled = filled && transaction.commit();
+    if (!filled) {
+        const QString reason = connection.database().lastError().text();
+        *error = reason.trimmed().isEmpty() ? u"a row could not be stored (is the disk full?)"_s : reason;
+    }
+    return filled;
+}
+
+// None of these existed before the create began, so whatever stands there now is its own.
+void removeSideFiles(const QString &path)
+{
+    for (const QString &suffix : kSideFileSuffixes)
+        QFile::remove(path + suffix);
+}
+
+// The file is ours, made a moment ago; a half-filled library would only mislead.
+void removeMade(const QString &path)
+{
+    QFile::remove(path);
+    removeSideFiles(path);
+}
+
+} // namespace
+
+int runCreate(const QStringList &arguments)
+{
+    ToolCommand command(u"create"_s, u"Makes a new Vantrel library file. It never touches an existing file."_s);
+    QCommandLineParser &parser = command.parser();
+    const QCommandLineOption sample(u"sample"_s,
+                                    u"Fill the new library with a starter set of categories and snippets."_s);
+    const QCommandLineOption synthetic(
+        u"synthetic"_s,
+        u"Fill the new library with N generated snippets (at most 10,000,000), the same ones for the same seed."_s,
+        u"N"_s);
+    const QCommandLineOption categories(u"categories"_s, u"With --synthetic: how many categories (1000)."_s, u"C"_s,
+                                        u"1000"_s);
+    const QCommandLineOption seed(u"seed"_s, u"With --synthetic: the seed (1)."_s, u"S"_s, u"1"_s);
+    parser.addOptions({sample, synthetic, categories, seed});
+    command.addPositional(u"PATH"_s, u"Where the new file goes; nothing may exist there yet."_s);
+    if (const std::optional<int> status = command.parse(arguments))
+        return *status;
+
+    const QString path = LibraryArgument::file(command.positional().at(0));
+    std::optional<SyntheticLibrary::Options> options;
+    if (parser.isSet(synthetic)) {
+        SyntheticLibrary::Options chosen;
+        bool snippetsRead = false;
+        bool categoriesRead = false;
+        bool seedRead = false;
+        chosen.snippets = parser.value(synthetic).toInt(&snippetsRead);
+        chosen.categories = parser.value(categories).toInt(&categoriesRead);
+        chosen.seed = parser.value(seed).toUInt(&seedRead);
+        if (!snippetsRead || !categoriesRead || !seedRead || chosen.snippets < 0 ||
+            chosen.snippets > kMostSyntheticSnippets || chosen.categories < 1 || parser.isSet(sample))
+            return command.usageError(
+                u"--synthetic takes 0 <= N <= 10000000, --categories C >= 1 and --seed S >= 0, and not --sample"_s);
+        options = chosen;
+    } else if (parser.isSet(categories) || parser.isSet(seed)) {
+        return command.usageError(u"--categories and --seed go with --synthetic"_s);
+    }
+
+    for (const QString &suffix : kSideFileSuffixes) {
+        if (QFileInfo::exists(path + suffix) || QFileInfo(path + suffix).isSymLink())
+            return command.failure(u"%1 exists: it belongs to an earlier file and would be played into the new "
+                                   u"one; remove it first"_s.arg(path + suffix));
+    }
+    QString problem;
+    if (!Schema::createLibrary(path, &problem)) {
+        // createLibrary leaves an existing path untouched and removes a file it made itself.
+        removeSideFiles(path);
+        return command.failure(problem);
+    }
+    if (parser.isSet(sample) && !fillWithSample(path, &problem)) {
+        removeMade(path);
+        return command.failure(u"could not fill %1 with the sample library: %2"_s.arg(path, problem));
+    }
+    if (options) {
+        if (!SyntheticLibrary(*options).fill(path, &problem)) {
+            removeMade(path);
+            return command.failure(u"could not fill %1 with synthetic snippets: %2"_s.arg(path, problem));
+        }
+        ToolCommand::out() << "Created " << path << " with " << options->snippets << " synthetic snippets in "
+                           << options->categories << " categories" << Qt::endl;
+        return Success;
+    }
+    ToolCommand::out() << "Created " << path
+                       << (parser.isSet(sample) ? u" with the sample library"_s : u" with empty tables"_s) << Qt::endl;
+    return Success;
+}

@@ -1,0 +1,72 @@
+// export: a library's categories and snippets as JSON lines (to import again) or Markdown (to read).
+
+#include "archive/JsonExportWriter.h"
+#include "archive/LibraryExport.h"
+#include "archive/MarkdownExportWriter.h"
+#include "db/DbConnection.h"
+#include "tools/LibraryArgument.h"
+#include "tools/ProgressLine.h"
+#include "tools/ToolCommand.h"
+#include "tools/verbs/Verb.h"
+
+#include <QFile>
+
+#include <cstdio>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+int runExport(const QStringList &arguments)
+{
+    ToolCommand command(u"export"_s,
+                        u"Writes a library's categories and snippets. json: one JSON object per line that "
+                        u"`vantrel-db import` reads back, every text exactly (docs/export-format.md). markdown: "
+                        u"a heading per category and snippet and the texts in fenced blocks, for reading."_s);
+    QCommandLineParser &parser = command.parser();
+    const QCommandLineOption format(u"format"_s, u"json (the default) or markdown."_s, u"FORMAT"_s, u"json"_s);
+    const QCommandLineOption category(u"category"_s, u"Only this category and its snippets."_s, u"NAME"_s);
+    const QCommandLineOption output(
+        {u"o"_s, u"output"_s}, u"The file to write (it must not exist yet); - or none: stdout."_s, u"FILE"_s, u"-"_s);
+    parser.addOptions({format, category, output});
+    command.addPositional(u"PATH"_s, u"The library file."_s);
+    if (const std::optional<int> status = command.parse(arguments))
+        return *status;
+    const QString formatName = parser.value(format);
+    if (formatName != u"json"_s && formatName != u"markdown"_s)
+        return command.usageError(u"--format takes json or markdown"_s);
+
+    DbConnection connection;
+    QString error;
+    if (!LibraryArgument::open(command.positional().at(0), connection, &error))
+        return command.failure(error);
+
+    const QString target = parser.value(output);
+    const bool toStdout = target == u"-"_s;
+    QFile file(toStdout ? QString() : target);
+    const bool opened =
+        toStdout ? file.open(stdout, QIODevice::WriteOnly) : file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    if (!opened)
+        return command.failure(u"cannot write %1: %2"_s.arg(target, file.errorString()));
+
+    std::unique_ptr<ExportSink> sink;
+    if (formatName == u"json"_s)
+        sink = std::make_unique<JsonExportWriter>(file);
+    else
+        sink = std::make_unique<MarkdownExportWriter>(file);
+    ProgressLine progress(u"snippets exported"_s);
+    LibraryExport exporter(connection.database());
+    exporter.setProgress([&progress](qint64 done) { progress.update(done); });
+    const std::optional<QString> only = parser.isSet(category) ? std::optional(parser.value(category)) : std::nullopt;
+    bool done = exporter.write(*sink, only, formatName == u"markdown"_s, &error);
+    if (done && !file.flush()) {
+        error = file.errorString();
+        done = false;
+    }
+    file.close();
+    if (!done) {
+        if (!toStdout)
+            QFile::remove(target);
+        return command.failure(error);
+    }
+    return Success;
+}
