@@ -9,8 +9,6 @@
 
 #include <sqlite3.h>
 
-#include <limits>
-
 using namespace Qt::Literals::StringLiterals;
 namespace S = Statements;
 
@@ -83,13 +81,6 @@ void checkTable(sqlite3 *db, const QString &table, const QStringList &required, 
     Rows nonInteger(db, S::countNonIntegerIds(table));
     if (nonInteger.next() && nonInteger.integer(0) > 0)
         report.warnings << u"%1 rows of %2 have an ID that is no integer"_s.arg(nonInteger.integer(0)).arg(table);
-    Rows range(db, S::idRange(table));
-    if (range.next() && !range.isNull(0)) {
-        const qint64 lowest = range.integer(0);
-        const qint64 highest = range.integer(1);
-        if (lowest < std::numeric_limits<qint32>::min() || highest > std::numeric_limits<qint32>::max())
-            report.warnings << u"IDs of %1 reach beyond 32 bits (%2 to %3)"_s.arg(table).arg(lowest).arg(highest);
-    }
 }
 
 } // namespace

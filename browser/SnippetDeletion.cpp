@@ -5,6 +5,7 @@
 #include "browser/CategoryTree.h"
 #include "browser/SnippetTree.h"
 #include "db/LibraryChanges.h"
+#include "db/RecordSet.h"
 
 using namespace Qt::Literals::StringLiterals;
 

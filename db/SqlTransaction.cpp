@@ -3,6 +3,7 @@
 #include "db/LibraryLog.h"
 #include "db/Statements.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 SqlTransaction::SqlTransaction(QSqlDatabase db)
@@ -10,14 +11,21 @@ SqlTransaction::SqlTransaction(QSqlDatabase db)
 {
     QSqlQuery begin(m_db);
     m_active = begin.exec(Statements::kBeginWriteTransaction);
-    if (!m_active)
+    if (!m_active) {
+        m_errorText = begin.lastError().text();
         LibraryLog::failedQuery(begin);
+    }
 }
 
 SqlTransaction::~SqlTransaction()
 {
     if (m_active)
         m_db.rollback();
+}
+
+QString SqlTransaction::errorText() const
+{
+    return m_errorText;
 }
 
 bool SqlTransaction::isActive() const
@@ -32,6 +40,7 @@ bool SqlTransaction::commit()
     if (!m_active)
         return false;
     if (!m_db.commit()) {
+        m_errorText = m_db.lastError().text();
         LibraryLog::failedOn(m_db, QStringLiteral("commit"));
         return false;
     }

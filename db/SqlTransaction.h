@@ -18,8 +18,11 @@ public:
     bool isActive() const;
     // True when every change made inside the transaction is now in the file.
     bool commit();
+    // Why the start or the commit failed, as the engine put it; empty while neither has.
+    QString errorText() const;
 
 private:
     QSqlDatabase m_db;
     bool m_active = false;
+    QString m_errorText;
 };

@@ -224,16 +224,10 @@ QString selectSnippetField(const QString &column)
 const QString kIntegrityCheck = u"PRAGMA integrity_check"_s;
 const QString kSelectTriggers =
     u"SELECT name, tbl_name FROM sqlite_schema WHERE type = 'trigger' AND tbl_name IN ('源码数据库', '分类名称')"_s;
-const QString kJournalMode = u"PRAGMA journal_mode"_s;
 
 QString countNonIntegerIds(const QString &table)
 {
     return u"SELECT count(*) FROM "_s + quoted(table) + u" WHERE typeof(ID) <> 'integer'"_s;
-}
-
-QString idRange(const QString &table)
-{
-    return u"SELECT min(ID), max(ID) FROM "_s + quoted(table) + u" WHERE typeof(ID) = 'integer'"_s;
 }
 
 } // namespace Statements

@@ -96,8 +96,8 @@ QStringList createLibrary();
 // Export, import and backups. Texts are compared byte for byte, whatever collation a file declares.
 // Every category name, by ID; with a filter only the one named :category.
 QString selectCategoriesForExport(bool oneCategory);
-// Name, category and the five texts, as their stored bytes, of every snippet (or of those filed under :category), by ID;
-// grouped: by category, then name, then ID.
+// Name, category and the five texts, as their stored bytes, of every snippet (or of those filed under :category), by
+// ID; grouped: by category, then name, then ID.
 QString selectSnippetsForExport(bool oneCategory, bool grouped);
 // The same columns of the snippet :id.
 QString selectSnippetForExport();
@@ -112,12 +112,9 @@ QString selectSnippetCategory();
 // The text of one column of the snippet :id.
 QString selectSnippetField(const QString &column);
 // What the library check reads: the result rows of integrity_check, the triggers of the
-// two tables (name, table), the journal mode, and for a table: its IDs that are no integer and the
-// highest and lowest ID.
+// two tables (name, table), the journal mode, and for a table: how many of its IDs are no integer.
 extern const QString kIntegrityCheck;
 extern const QString kSelectTriggers;
-extern const QString kJournalMode;
 QString countNonIntegerIds(const QString &table);
-QString idRange(const QString &table);
 
 } // namespace Statements

@@ -186,9 +186,10 @@ void TestToolVerbs::failedCreateLeavesNothing()
     const QString path = folder.filePath(u"db.Mdb"_s);
     const ToolRun run = runTool(QStringList{u"create"_s, path} + options, rlim_t(limitKiB) * 1024);
     QCOMPARE(run.exitCode, 1);
-    // The reason, not just the tool's name.
+    // The reason, not just the tool's name, on the tool's own last line below the library's log.
     const QString prefix = u"vantrel-db create: "_s;
-    QVERIFY2(run.err.startsWith(prefix) && run.err.trimmed().size() > prefix.size() + 5, qPrintable(run.err));
+    const QString said = run.err.trimmed().section(u'\n', -1);
+    QVERIFY2(said.startsWith(prefix) && said.size() > prefix.size() + 5, qPrintable(run.err));
     QCOMPARE(folderEntries(folder.path()), QStringList());
 }
 
@@ -428,7 +429,8 @@ void TestToolVerbs::checkReportsForeignFiles_data()
     QTest::newRow("numeric affinity") << Foreign::NumericAffinity << 1
                                       << u"warning: column 源码数据库.源码备注 is "
                                          u"declared \"MEMO\""_s;
-    QTest::newRow("64-bit IDs") << Foreign::WideIds << 1 << u"warning: IDs of 源码数据库 reach beyond 32 bits"_s;
+    // The program reads, keeps and binds IDs as 64-bit integers, so no legal ID is a concern.
+    QTest::newRow("64-bit IDs") << Foreign::WideIds << 0 << u": ok"_s;
     QTest::newRow("trigger") << Foreign::Trigger << 1 << u"warning: trigger 吞 on 源码数据库"_s;
     QTest::newRow("WAL mode") << Foreign::Wal << 0 << u"note: journal mode: wal"_s;
     QTest::newRow("missing column") << Foreign::MissingColumn << 1

@@ -58,7 +58,7 @@ bool fillWithSample(const QString &path, QString *error)
     }
     SqlTransaction transaction(connection.database());
     if (!transaction.isActive()) {
-        *error = connection.database().lastError().text();
+        *error = transaction.errorText();
         return false;
     }
     RecordSet records;
