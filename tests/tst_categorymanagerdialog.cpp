@@ -1,3 +1,4 @@
+#include "support/DialogUser.h"
 #include "support/MainWindowFixture.h"
 
 #include <QApplication>
@@ -74,14 +75,8 @@ private:
 
     static QTreeWidget *list(QDialog *dialog);
     static QLineEdit *box(QDialog *dialog, const QString &name);
-    static void press(QDialog *dialog, const QString &button);
-    static QStringList listRows(QDialog *dialog);
-    static void markRow(QDialog *dialog, int row);
-    static void doubleClickRow(QDialog *dialog, int row);
     // A place in the list below its last row.
     static QPoint besideTheRows(QDialog *dialog);
-    // The picked ID, the picked name and the new name.
-    static QStringList renameBoxes(QDialog *dialog);
 
     std::unique_ptr<MainWindowFixture> m_fixture;
 };
@@ -132,43 +127,11 @@ QLineEdit *TestCategoryManagerDialog::box(QDialog *dialog, const QString &name)
     return dialog->findChild<QLineEdit *>(name);
 }
 
-void TestCategoryManagerDialog::press(QDialog *dialog, const QString &button)
-{
-    QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
-}
-
-QStringList TestCategoryManagerDialog::listRows(QDialog *dialog)
-{
-    QStringList rows;
-    for (int i = 0; i < list(dialog)->topLevelItemCount(); ++i)
-        rows << list(dialog)->topLevelItem(i)->text(0) + u'|' + list(dialog)->topLevelItem(i)->text(1);
-    return rows;
-}
-
-void TestCategoryManagerDialog::markRow(QDialog *dialog, int row)
-{
-    QTreeWidget *view = list(dialog);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(view->topLevelItem(row)).center());
-}
-
-void TestCategoryManagerDialog::doubleClickRow(QDialog *dialog, int row)
-{
-    QTreeWidget *view = list(dialog);
-    const QPoint at = view->visualItemRect(view->topLevelItem(row)).center();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-}
-
 QPoint TestCategoryManagerDialog::besideTheRows(QDialog *dialog)
 {
     QTreeWidget *view = list(dialog);
     const QPoint at(view->viewport()->width() / 2, view->viewport()->height() - 4);
     return view->itemAt(at) ? QPoint() : at;
-}
-
-QStringList TestCategoryManagerDialog::renameBoxes(QDialog *dialog)
-{
-    return {box(dialog, u"编辑框3"_s)->text(), box(dialog, u"编辑框2"_s)->text(), box(dialog, u"编辑框4"_s)->text()};
 }
 
 void TestCategoryManagerDialog::openingState()
@@ -180,7 +143,7 @@ void TestCategoryManagerDialog::openingState()
         QCOMPARE(dialog->windowTitle(), u"分类管理"_s);
         QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
         // A nameless category is listed like any other.
-        QCOMPARE(listRows(dialog), (QStringList{u"1|甲"_s, u"2|"_s, u"3|it's"_s}));
+        QCOMPARE(DialogUser::categoryRows(dialog), (QStringList{u"1|甲"_s, u"2|"_s, u"3|it's"_s}));
         QVERIFY(!list(dialog)->currentItem());
         const QTreeWidgetItem *header = list(dialog)->headerItem();
         QCOMPARE((QStringList{header->text(0), header->text(1)}), (QStringList{u"ID"_s, u"分类名称"_s}));
@@ -230,8 +193,8 @@ void TestCategoryManagerDialog::addCategory()
         if (!refusal.isEmpty())
             QVERIFY(m_fixture->library().exec(refusal));
         box(dialog, u"编辑框1"_s)->setText(name);
-        press(dialog, u"按钮1"_s);
-        QCOMPARE(listRows(dialog), added ? before + QStringList{u"3|"_s + name} : before);
+        DialogUser::press(dialog, u"按钮1"_s);
+        QCOMPARE(DialogUser::categoryRows(dialog), added ? before + QStringList{u"3|"_s + name} : before);
         QCOMPARE(box(dialog, u"编辑框1"_s)->text(), added ? QString() : name);
     }));
     QCOMPARE(m_fixture->messages().shown(), expected);
@@ -262,13 +225,13 @@ void TestCategoryManagerDialog::pickCategory()
 
     QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
         box(dialog, u"编辑框4"_s)->setText(u"新名"_s);
-        doubleClickRow(dialog, 0);
+        DialogUser::pickRow(dialog, 0);
         QTreeWidget *view = list(dialog);
         if (gesture == u"another row") {
-            doubleClickRow(dialog, 2);
+            DialogUser::pickRow(dialog, 2);
         } else if (gesture == u"beside") {
             // The view keeps row 1 as its current item, unmarked.
-            markRow(dialog, 1);
+            DialogUser::markRow(dialog, 1);
             const QPoint beside = besideTheRows(dialog);
             QVERIFY(!beside.isNull());
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, beside);
@@ -276,12 +239,12 @@ void TestCategoryManagerDialog::pickCategory()
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, beside);
         } else if (gesture == u"reloaded") {
             box(dialog, u"编辑框1"_s)->setText(u"丁"_s);
-            press(dialog, u"按钮1"_s);
+            DialogUser::press(dialog, u"按钮1"_s);
             const QPoint beside = besideTheRows(dialog);
             QVERIFY(!beside.isNull());
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, beside);
         }
-        QCOMPARE(renameBoxes(dialog), picked);
+        QCOMPARE(DialogUser::renameBoxes(dialog), picked);
     }));
 }
 
@@ -334,11 +297,11 @@ void TestCategoryManagerDialog::renameCategory()
 
     QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
         if (pickRow != kNoRow)
-            doubleClickRow(dialog, pickRow);
+            DialogUser::pickRow(dialog, pickRow);
         box(dialog, u"编辑框4"_s)->setText(newName);
-        press(dialog, u"按钮2"_s);
-        QCOMPARE(renameBoxes(dialog), boxesAfter);
-        QCOMPARE(listRows(dialog), categories);
+        DialogUser::press(dialog, u"按钮2"_s);
+        QCOMPARE(DialogUser::renameBoxes(dialog), boxesAfter);
+        QCOMPARE(DialogUser::categoryRows(dialog), categories);
     }));
     QCOMPARE(m_fixture->messages().shown(), expected);
     QCOMPARE(categoryRows(), categories);
@@ -397,15 +360,15 @@ void TestCategoryManagerDialog::deleteCategory()
 
     QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
         // A picked category is not what the delete works on, and the delete leaves it alone.
-        doubleClickRow(dialog, 1);
-        const QStringList picked = renameBoxes(dialog);
+        DialogUser::pickRow(dialog, 1);
+        const QStringList picked = DialogUser::renameBoxes(dialog);
         if (row == kNoRow)
             QTest::mouseClick(list(dialog)->viewport(), Qt::LeftButton, {}, besideTheRows(dialog));
         else
-            markRow(dialog, row);
-        press(dialog, u"按钮4"_s);
-        QCOMPARE(listRows(dialog), categoriesLeft);
-        QCOMPARE(renameBoxes(dialog), picked);
+            DialogUser::markRow(dialog, row);
+        DialogUser::press(dialog, u"按钮4"_s);
+        QCOMPARE(DialogUser::categoryRows(dialog), categoriesLeft);
+        QCOMPARE(DialogUser::renameBoxes(dialog), picked);
     }));
     QCOMPARE(m_fixture->messages().shown(), expected);
     QCOMPARE(categoryRows(), categoriesLeft);
@@ -437,21 +400,21 @@ void TestCategoryManagerDialog::failedDeleteLeavesBothTablesUntouched()
         m_fixture->messages().answerNext(answer);
 
     QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
-        markRow(dialog, 0);
-        press(dialog, u"按钮4"_s);
+        DialogUser::markRow(dialog, 0);
+        DialogUser::press(dialog, u"按钮4"_s);
         QCOMPARE(m_fixture->messages().takeShown(), (Messages{deleteQuestion(u"甲"_s), error(u"删除失败！"_s)}));
         QCOMPARE(categoryRows(), categories);
         QCOMPARE(snippetRows(), snippets);
         // Not reloaded: the row is still there and still marked.
-        QCOMPARE(listRows(dialog), (QStringList{u"1|甲"_s, u"2|乙"_s}));
+        QCOMPARE(DialogUser::categoryRows(dialog), (QStringList{u"1|甲"_s, u"2|乙"_s}));
         QCOMPARE(list(dialog)->currentItem(), list(dialog)->topLevelItem(0));
 
         // Nothing of the failed attempt holds the library: another writer gets in at once, and
         // the same delete goes through once the refusal is gone.
         QVERIFY(m_fixture->library().exec(u"DROP TRIGGER 拒绝"_s));
-        press(dialog, u"按钮4"_s);
+        DialogUser::press(dialog, u"按钮4"_s);
         QCOMPARE(m_fixture->messages().takeShown(), Messages{deleteQuestion(u"甲"_s)});
-        QCOMPARE(listRows(dialog), QStringList{u"2|乙"_s});
+        QCOMPARE(DialogUser::categoryRows(dialog), QStringList{u"2|乙"_s});
     }));
     QCOMPARE(categoryRows(), QStringList{u"2|乙"_s});
     QCOMPARE(snippetRows(), QStringList{u"b|乙"_s});
@@ -480,12 +443,12 @@ void TestCategoryManagerDialog::onlyBackRebuildsTheTree()
     bool closed = false;
     QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
         box(dialog, u"编辑框1"_s)->setText(u"丙"_s);
-        press(dialog, u"按钮1"_s);
-        markRow(dialog, 0);
-        press(dialog, u"按钮4"_s);
-        QCOMPARE(listRows(dialog), (QStringList{u"2|乙"_s, u"3|丙"_s}));
+        DialogUser::press(dialog, u"按钮1"_s);
+        DialogUser::markRow(dialog, 0);
+        DialogUser::press(dialog, u"按钮4"_s);
+        QCOMPARE(DialogUser::categoryRows(dialog), (QStringList{u"2|乙"_s, u"3|丙"_s}));
         if (closing == u"返回")
-            press(dialog, u"按钮3"_s);
+            DialogUser::press(dialog, u"按钮3"_s);
         else if (closing == u"Escape")
             QTest::keyClick(dialog, Qt::Key_Escape);
         else

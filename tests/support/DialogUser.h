@@ -16,8 +16,10 @@ class QWidget;
 class DialogUser
 {
 public:
-    // Opens the dialog with its launcher button and runs work while it is modal; closes it
-    // afterwards unless work did. False when no dialog came up and became active.
+    // Presses a DialogLauncher's button and runs work on the dialog it opens, once that is modal
+    // and active; closes it afterwards unless work did. False, with a warning naming the dialog,
+    // when no dialog came up or became active, or when another modal dialog was left open
+    // meanwhile: that one is closed so that the caller fails instead of hanging.
     static bool whileOpen(QAbstractButton *launcher, const std::function<void(QDialog *)> &work);
 
     // Replaces what a line or text box holds with text, pasted from the clipboard.
