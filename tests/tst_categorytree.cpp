@@ -1,3 +1,4 @@
+#include "support/ArrivalWatch.h"
 #include "support/MainWindowFixture.h"
 #include "support/WindowSystemInput.h"
 
@@ -240,6 +241,7 @@ void TestCategoryTree::clickDuringALoopRunsAfterIt()
     auto *button = m_fixture->control<QPushButton>(u"按钮5"_s);
     QEventLoop eventLoop;
     int snippetsWhenClicked = -1;
+    bool uiRanDuringLoop = false;
     bool watchdogFired = false;
     connect(button, &QPushButton::clicked, &eventLoop, [&] {
         snippetsWhenClicked = int(m_fixture->items().childItems(1).size());
@@ -248,8 +250,12 @@ void TestCategoryTree::clickDuringALoopRunsAfterIt()
     QTimer::singleShot(0, &eventLoop, [&] {
         // Runs during the first yield of the expansion below.
         QTimer::singleShot(0, &eventLoop, [&] { postClick(button); });
-        m_fixture->click(1);
-        openExpander(1);
+        uiRanDuringLoop = uiRanWhileArriving(
+            [&] {
+                m_fixture->click(1);
+                openExpander(1);
+            },
+            [&] { return qint64(m_fixture->items().childItems(1).size()); });
     });
     QTimer::singleShot(5000, &eventLoop, [&] {
         watchdogFired = true;
@@ -258,6 +264,8 @@ void TestCategoryTree::clickDuringALoopRunsAfterIt()
     eventLoop.exec();
 
     QVERIFY(!watchdogFired);
+    // The tree showed part of the snippets while the rest were still being read.
+    QVERIFY(uiRanDuringLoop);
     // The click waited for the expansion, which was not cut short by it.
     QCOMPARE(snippetsWhenClicked, kSnippets);
     QCOMPARE(m_fixture->messages().takeShown(), (QList<ScriptedMessages::Shown>{{u"开发中！"_s, 64, u"提示"_s}}));
