@@ -42,7 +42,13 @@ ScriptedMessages::Shown deleteQuestion(const QString &name)
             68, u"提示"_s};
 }
 
+// After a double-click on the first row: nothing more, a double-click on another row, or one
+// beside the rows, of the list as it was or reloaded by an addition.
+enum class Pick { OneRow, AnotherRow, BesideTheRows, BesideAReloadedList };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Pick)
 
 // The category manager, opened from the main window's 分类管理 button.
 class TestCategoryManagerDialog : public QObject
@@ -205,19 +211,19 @@ void TestCategoryManagerDialog::addCategory()
 
 void TestCategoryManagerDialog::pickCategory_data()
 {
-    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<Pick>("gesture");
     QTest::addColumn<QStringList>("picked");
 
     const QStringList first{u"1"_s, u"甲"_s, u"新名"_s};
-    QTest::newRow("a row") << u"nothing more"_s << first;
-    QTest::newRow("another row") << u"another row"_s << QStringList{u"3"_s, u"it's"_s, u"新名"_s};
-    QTest::newRow("beside the rows, mark taken away") << u"beside"_s << first;
-    QTest::newRow("beside the rows of a reloaded list") << u"reloaded"_s << first;
+    QTest::newRow("a row") << Pick::OneRow << first;
+    QTest::newRow("another row") << Pick::AnotherRow << QStringList{u"3"_s, u"it's"_s, u"新名"_s};
+    QTest::newRow("beside the rows, mark taken away") << Pick::BesideTheRows << first;
+    QTest::newRow("beside the rows of a reloaded list") << Pick::BesideAReloadedList << first;
 }
 
 void TestCategoryManagerDialog::pickCategory()
 {
-    QFETCH(QString, gesture);
+    QFETCH(Pick, gesture);
     QFETCH(QStringList, picked);
 
     fill({u"甲"_s, u"乙"_s, u"it's"_s}, {});
@@ -227,9 +233,10 @@ void TestCategoryManagerDialog::pickCategory()
         box(dialog, u"编辑框4"_s)->setText(u"新名"_s);
         DialogUser::pickRow(dialog, 0);
         QTreeWidget *view = list(dialog);
-        if (gesture == u"another row") {
-            DialogUser::pickRow(dialog, 2);
-        } else if (gesture == u"beside") {
+        switch (gesture) {
+        case Pick::OneRow: break;
+        case Pick::AnotherRow: DialogUser::pickRow(dialog, 2); break;
+        case Pick::BesideTheRows: {
             // The view keeps row 1 as its current item, unmarked.
             DialogUser::markRow(dialog, 1);
             const QPoint beside = besideTheRows(dialog);
@@ -237,12 +244,16 @@ void TestCategoryManagerDialog::pickCategory()
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, beside);
             QCOMPARE(view->currentItem(), view->topLevelItem(1));
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, beside);
-        } else if (gesture == u"reloaded") {
+            break;
+        }
+        case Pick::BesideAReloadedList: {
             box(dialog, u"编辑框1"_s)->setText(u"丁"_s);
             DialogUser::press(dialog, u"按钮1"_s);
             const QPoint beside = besideTheRows(dialog);
             QVERIFY(!beside.isNull());
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, beside);
+            break;
+        }
         }
         QCOMPARE(DialogUser::renameBoxes(dialog), picked);
     }));
@@ -422,17 +433,17 @@ void TestCategoryManagerDialog::failedDeleteLeavesBothTablesUntouched()
 
 void TestCategoryManagerDialog::onlyBackRebuildsTheTree_data()
 {
-    QTest::addColumn<QString>("closing");
+    QTest::addColumn<DialogUser::Closing>("closing");
     QTest::addColumn<QStringList>("tree");
 
-    QTest::newRow("返回") << u"返回"_s << QStringList{u"乙"_s, u"丙"_s};
-    QTest::newRow("Escape") << u"Escape"_s << QStringList{u"甲"_s, u"乙"_s};
-    QTest::newRow("window closed") << u"close"_s << QStringList{u"甲"_s, u"乙"_s};
+    QTest::newRow("返回") << DialogUser::Closing::Back << QStringList{u"乙"_s, u"丙"_s};
+    QTest::newRow("Escape") << DialogUser::Closing::Escape << QStringList{u"甲"_s, u"乙"_s};
+    QTest::newRow("window closed") << DialogUser::Closing::Window << QStringList{u"甲"_s, u"乙"_s};
 }
 
 void TestCategoryManagerDialog::onlyBackRebuildsTheTree()
 {
-    QFETCH(QString, closing);
+    QFETCH(DialogUser::Closing, closing);
     QFETCH(QStringList, tree);
 
     fill({u"甲"_s, u"乙"_s}, {});
@@ -447,12 +458,7 @@ void TestCategoryManagerDialog::onlyBackRebuildsTheTree()
         DialogUser::markRow(dialog, 0);
         DialogUser::press(dialog, u"按钮4"_s);
         QCOMPARE(DialogUser::categoryRows(dialog), (QStringList{u"2|乙"_s, u"3|丙"_s}));
-        if (closing == u"返回")
-            DialogUser::press(dialog, u"按钮3"_s);
-        else if (closing == u"Escape")
-            QTest::keyClick(dialog, Qt::Key_Escape);
-        else
-            dialog->close();
+        DialogUser::close(dialog, closing, u"按钮3"_s);
         closed = !dialog->isVisible();
     }));
     QVERIFY(closed);

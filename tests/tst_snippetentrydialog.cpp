@@ -284,18 +284,18 @@ void TestSnippetEntryDialog::failedSaveKeepsEveryBox()
 
 void TestSnippetEntryDialog::onlyBackRebuildsTheTree_data()
 {
-    QTest::addColumn<QString>("closing");
+    QTest::addColumn<DialogUser::Closing>("closing");
     QTest::addColumn<QStringList>("categoryLevel");
 
     // Rebuilt, the tree holds the categories as the table has them now, none opened yet.
-    QTest::newRow("返回") << u"返回"_s << QStringList{u"甲="_s, u"乙="_s};
-    QTest::newRow("Escape") << u"Escape"_s << QStringList{u"甲=[旧]"_s};
-    QTest::newRow("window closed") << u"close"_s << QStringList{u"甲=[旧]"_s};
+    QTest::newRow("返回") << DialogUser::Closing::Back << QStringList{u"甲="_s, u"乙="_s};
+    QTest::newRow("Escape") << DialogUser::Closing::Escape << QStringList{u"甲=[旧]"_s};
+    QTest::newRow("window closed") << DialogUser::Closing::Window << QStringList{u"甲=[旧]"_s};
 }
 
 void TestSnippetEntryDialog::onlyBackRebuildsTheTree()
 {
-    QFETCH(QString, closing);
+    QFETCH(DialogUser::Closing, closing);
     QFETCH(QStringList, categoryLevel);
 
     m_fixture->library().addCategory(u"甲"_s);
@@ -309,12 +309,7 @@ void TestSnippetEntryDialog::onlyBackRebuildsTheTree()
         m_fixture->library().addCategory(u"乙"_s);
         fillIn(dialog, {u"新"_s, u"甲"_s, {}, {}, {}, {}, {}});
         pressAdd(dialog);
-        if (closing == u"返回")
-            QTest::mouseClick(dialog->findChild<QPushButton *>(u"按钮2"_s), Qt::LeftButton);
-        else if (closing == u"Escape")
-            QTest::keyClick(dialog, Qt::Key_Escape);
-        else
-            dialog->close();
+        DialogUser::close(dialog, closing, u"按钮2"_s);
         closed = !dialog->isVisible();
     }));
     QVERIFY(closed);

@@ -149,6 +149,15 @@ void DialogUser::press(QDialog *dialog, const QString &button)
     QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
 }
 
+void DialogUser::close(QDialog *dialog, Closing closing, const QString &backButton)
+{
+    switch (closing) {
+    case Closing::Back: press(dialog, backButton); break;
+    case Closing::Escape: QTest::keyClick(dialog, Qt::Key_Escape); break;
+    case Closing::Window: dialog->close(); break;
+    }
+}
+
 bool DialogUser::fillInSnippet(QDialog *dialog, const SnippetTexts &texts)
 {
     auto *category = dialog->findChild<QComboBox *>(u"组合框1"_s);
