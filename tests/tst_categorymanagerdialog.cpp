@@ -42,12 +42,26 @@ ScriptedMessages::Shown deleteQuestion(const QString &name)
             68, u"提示"_s};
 }
 
+// A row picked (or kNoRow), the new name typed, the answer to the question (or kNoAnswer), SQL
+// that makes the library refuse the change; then the messages, the list rows ("ID|name") and the
+// picked ID, picked name and new name boxes afterwards.
+struct Rename {
+    int pickRow;
+    QString newName;
+    int answer;
+    QString refusal;
+    Messages expected;
+    QStringList categories;
+    QStringList boxesAfter;
+};
+
 // After a double-click on the first row: nothing more, a double-click on another row, or one
 // beside the rows, of the list as it was or reloaded by an addition.
 enum class Pick { OneRow, AnotherRow, BesideTheRows, BesideAReloadedList };
 
 } // namespace
 
+Q_DECLARE_METATYPE(Rename)
 Q_DECLARE_METATYPE(Pick)
 
 // The category manager, opened from the main window's 分类管理 button.
@@ -261,61 +275,67 @@ void TestCategoryManagerDialog::pickCategory()
 
 void TestCategoryManagerDialog::renameCategory_data()
 {
-    QTest::addColumn<int>("pickRow");
-    QTest::addColumn<QString>("newName");
-    QTest::addColumn<int>("answer");
-    QTest::addColumn<QString>("refusal");
-    QTest::addColumn<Messages>("expected");
-    QTest::addColumn<QStringList>("categories");
-    QTest::addColumn<QStringList>("boxesAfter");
+    QTest::addColumn<Rename>("rename");
 
     const Messages hint{error(u"在左边列表框中双击你要修改的分类名称！"_s)};
     const QStringList unchanged{u"1|甲"_s, u"2|乙"_s};
     const QString refuse = u"CREATE TRIGGER 拒绝 BEFORE UPDATE ON 分类名称 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s;
-    QTest::newRow("nothing picked") << kNoRow << u"新"_s << kNoAnswer << QString() << hint << unchanged
-                                    << QStringList{u""_s, u""_s, u"新"_s};
-    QTest::newRow("no new name") << 0 << QString() << kNoAnswer << QString() << hint << unchanged
-                                 << QStringList{u"1"_s, u"甲"_s, u""_s};
-    QTest::newRow("answered No") << 0 << u"新"_s << 6 << QString() << Messages{renameQuestion(u"甲"_s, u"新"_s)}
-                                 << unchanged << QStringList{u"1"_s, u"甲"_s, u"新"_s};
-    QTest::newRow("answered Yes") << 0 << u"新"_s << 5 << QString()
-                                  << Messages{renameQuestion(u"甲"_s, u"新"_s), information(u"修改成功！"_s)}
-                                  << QStringList{u"1|新"_s, u"2|乙"_s} << QStringList{u""_s, u""_s, u""_s};
-    QTest::newRow("quote and blanks") << 1 << u" it's "_s << 5 << QString()
-                                      << Messages{renameQuestion(u"乙"_s, u" it's "_s), information(u"修改成功！"_s)}
-                                      << QStringList{u"1|甲"_s, u"2| it's "_s} << QStringList{u""_s, u""_s, u""_s};
-    QTest::newRow("refused") << 0 << u"新"_s << 5 << refuse
-                             << Messages{renameQuestion(u"甲"_s, u"新"_s), error(u"严重错误！"_s)} << unchanged
-                             << QStringList{u"1"_s, u"甲"_s, u"新"_s};
+    QTest::newRow("nothing picked") << Rename{
+        kNoRow, u"新"_s, kNoAnswer, QString(), hint, unchanged, QStringList{u""_s, u""_s, u"新"_s}};
+    QTest::newRow("no new name") << Rename{
+        0, QString(), kNoAnswer, QString(), hint, unchanged, QStringList{u"1"_s, u"甲"_s, u""_s}};
+    QTest::newRow("answered No") << Rename{0,
+                                           u"新"_s,
+                                           6,
+                                           QString(),
+                                           Messages{renameQuestion(u"甲"_s, u"新"_s)},
+                                           unchanged,
+                                           QStringList{u"1"_s, u"甲"_s, u"新"_s}};
+    QTest::newRow("answered Yes") << Rename{0,
+                                            u"新"_s,
+                                            5,
+                                            QString(),
+                                            Messages{renameQuestion(u"甲"_s, u"新"_s), information(u"修改成功！"_s)},
+                                            QStringList{u"1|新"_s, u"2|乙"_s},
+                                            QStringList{u""_s, u""_s, u""_s}};
+    QTest::newRow("quote and blanks") << Rename{
+        1,
+        u" it's "_s,
+        5,
+        QString(),
+        Messages{renameQuestion(u"乙"_s, u" it's "_s), information(u"修改成功！"_s)},
+        QStringList{u"1|甲"_s, u"2| it's "_s},
+        QStringList{u""_s, u""_s, u""_s}};
+    QTest::newRow("refused") << Rename{0,
+                                       u"新"_s,
+                                       5,
+                                       refuse,
+                                       Messages{renameQuestion(u"甲"_s, u"新"_s), error(u"严重错误！"_s)},
+                                       unchanged,
+                                       QStringList{u"1"_s, u"甲"_s, u"新"_s}};
 }
 
 void TestCategoryManagerDialog::renameCategory()
 {
-    QFETCH(int, pickRow);
-    QFETCH(QString, newName);
-    QFETCH(int, answer);
-    QFETCH(QString, refusal);
-    QFETCH(Messages, expected);
-    QFETCH(QStringList, categories);
-    QFETCH(QStringList, boxesAfter);
+    QFETCH(Rename, rename);
 
     fill({u"甲"_s, u"乙"_s}, {u"片|甲"_s, u"段|乙"_s});
-    if (!refusal.isEmpty())
-        QVERIFY(m_fixture->library().exec(refusal));
+    if (!rename.refusal.isEmpty())
+        QVERIFY(m_fixture->library().exec(rename.refusal));
     QVERIFY(m_fixture->start());
-    if (answer != kNoAnswer)
-        m_fixture->messages().answerNext(answer);
+    if (rename.answer != kNoAnswer)
+        m_fixture->messages().answerNext(rename.answer);
 
     QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
-        if (pickRow != kNoRow)
-            DialogUser::pickRow(dialog, pickRow);
-        box(dialog, u"编辑框4"_s)->setText(newName);
+        if (rename.pickRow != kNoRow)
+            DialogUser::pickRow(dialog, rename.pickRow);
+        box(dialog, u"编辑框4"_s)->setText(rename.newName);
         DialogUser::press(dialog, u"按钮2"_s);
-        QCOMPARE(DialogUser::renameBoxes(dialog), boxesAfter);
-        QCOMPARE(DialogUser::categoryRows(dialog), categories);
+        QCOMPARE(DialogUser::renameBoxes(dialog), rename.boxesAfter);
+        QCOMPARE(DialogUser::categoryRows(dialog), rename.categories);
     }));
-    QCOMPARE(m_fixture->messages().shown(), expected);
-    QCOMPARE(categoryRows(), categories);
+    QCOMPARE(m_fixture->messages().shown(), rename.expected);
+    QCOMPARE(categoryRows(), rename.categories);
     // Snippets keep the name they were filed under.
     QCOMPARE(snippetRows(), (QStringList{u"片|甲"_s, u"段|乙"_s}));
 }
