@@ -1,5 +1,6 @@
 #include "db/DbConnection.h"
 
+#include "db/ConnectionName.h"
 #include "db/Statements.h"
 
 #include <QFile>
@@ -79,16 +80,10 @@ bool makeDurable(const QSqlDatabase &db)
     return query.exec(Statements::kSynchronousFull);
 }
 
-QString nextConnectionName()
-{
-    static int count = 0;
-    return u"vantrel-library-%1"_s.arg(++count);
-}
-
 } // namespace
 
 DbConnection::DbConnection()
-    : m_connectionName(nextConnectionName())
+    : m_connectionName(uniqueConnectionName(u"library"_s))
 {
 }
 
