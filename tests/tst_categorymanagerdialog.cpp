@@ -55,6 +55,18 @@ struct Rename {
     QStringList boxesAfter;
 };
 
+// The library ("name|category" for a snippet), the row marked (or kNoRow) and the answer to the
+// question (or kNoAnswer); then the messages and the rows left ("ID|name", "name|category").
+struct Deletion {
+    QStringList categories;
+    QStringList snippets;
+    int row;
+    int answer;
+    Messages expected;
+    QStringList categoriesLeft;
+    QStringList snippetsLeft;
+};
+
 // After a double-click on the first row: nothing more, a double-click on another row, or one
 // beside the rows, of the list as it was or reloaded by an addition.
 enum class Pick { OneRow, AnotherRow, BesideTheRows, BesideAReloadedList };
@@ -62,6 +74,7 @@ enum class Pick { OneRow, AnotherRow, BesideTheRows, BesideAReloadedList };
 } // namespace
 
 Q_DECLARE_METATYPE(Rename)
+Q_DECLARE_METATYPE(Deletion)
 Q_DECLARE_METATYPE(Pick)
 
 // The category manager, opened from the main window's 分类管理 button.
@@ -342,52 +355,58 @@ void TestCategoryManagerDialog::renameCategory()
 
 void TestCategoryManagerDialog::deleteCategory_data()
 {
-    QTest::addColumn<QStringList>("categories");
-    QTest::addColumn<QStringList>("snippets");
-    QTest::addColumn<int>("row");
-    QTest::addColumn<int>("answer");
-    QTest::addColumn<Messages>("expected");
-    QTest::addColumn<QStringList>("categoriesLeft");
-    QTest::addColumn<QStringList>("snippetsLeft");
+    QTest::addColumn<Deletion>("deletion");
 
     const QStringList two{u"甲"_s, u"乙"_s};
     const QStringList filed{u"a|甲"_s, u"b|乙"_s, u"c|甲 "_s, u"d|甲"_s};
-    QTest::newRow("no row marked") << two << filed << kNoRow << kNoAnswer
-                                   << Messages{error(u"请选择要删除的分类名称"_s)} << QStringList{u"1|甲"_s, u"2|乙"_s}
-                                   << filed;
-    QTest::newRow("answered No") << two << filed << 0 << 6 << Messages{deleteQuestion(u"甲"_s)}
-                                 << QStringList{u"1|甲"_s, u"2|乙"_s} << filed;
+    QTest::newRow("no row marked") << Deletion{
+        two,  filed, kNoRow, kNoAnswer, Messages{error(u"请选择要删除的分类名称"_s)}, QStringList{u"1|甲"_s, u"2|乙"_s},
+        filed};
+    QTest::newRow("answered No") << Deletion{
+        two, filed, 0, 6, Messages{deleteQuestion(u"甲"_s)}, QStringList{u"1|甲"_s, u"2|乙"_s}, filed};
     // Only snippets filed under exactly that name go with it.
-    QTest::newRow("answered Yes") << two << filed << 0 << 5 << Messages{deleteQuestion(u"甲"_s)}
-                                  << QStringList{u"2|乙"_s} << QStringList{u"b|乙"_s, u"c|甲 "_s};
-    QTest::newRow("second of two categories of one name")
-        << QStringList{u"甲"_s, u"乙"_s, u"甲"_s} << filed << 2 << 5 << Messages{deleteQuestion(u"甲"_s)}
-        << QStringList{u"1|甲"_s, u"2|乙"_s} << QStringList{u"b|乙"_s, u"c|甲 "_s};
-    QTest::newRow("name with a quote") << QStringList{u"it's"_s, u"乙"_s} << QStringList{u"x|it's"_s, u"y|乙"_s} << 0
-                                       << 5 << Messages{deleteQuestion(u"it's"_s)} << QStringList{u"2|乙"_s}
-                                       << QStringList{u"y|乙"_s};
-    QTest::newRow("nameless category") << QStringList{QString(), u"乙"_s} << QStringList{u"x|"_s, u"y|乙"_s} << 0 << 5
-                                       << Messages{deleteQuestion(QString())} << QStringList{u"2|乙"_s}
-                                       << QStringList{u"y|乙"_s};
-    QTest::newRow("category without snippets")
-        << two << QStringList{u"y|乙"_s} << 0 << 5 << Messages{deleteQuestion(u"甲"_s)} << QStringList{u"2|乙"_s}
-        << QStringList{u"y|乙"_s};
+    QTest::newRow("answered Yes") << Deletion{two,
+                                              filed,
+                                              0,
+                                              5,
+                                              Messages{deleteQuestion(u"甲"_s)},
+                                              QStringList{u"2|乙"_s},
+                                              QStringList{u"b|乙"_s, u"c|甲 "_s}};
+    QTest::newRow("second of two categories of one name") << Deletion{QStringList{u"甲"_s, u"乙"_s, u"甲"_s},
+                                                                      filed,
+                                                                      2,
+                                                                      5,
+                                                                      Messages{deleteQuestion(u"甲"_s)},
+                                                                      QStringList{u"1|甲"_s, u"2|乙"_s},
+                                                                      QStringList{u"b|乙"_s, u"c|甲 "_s}};
+    QTest::newRow("name with a quote") << Deletion{QStringList{u"it's"_s, u"乙"_s},
+                                                   QStringList{u"x|it's"_s, u"y|乙"_s},
+                                                   0,
+                                                   5,
+                                                   Messages{deleteQuestion(u"it's"_s)},
+                                                   QStringList{u"2|乙"_s},
+                                                   QStringList{u"y|乙"_s}};
+    QTest::newRow("nameless category") << Deletion{
+        QStringList{QString(), u"乙"_s}, QStringList{u"x|"_s, u"y|乙"_s}, 0, 5, Messages{deleteQuestion(QString())},
+        QStringList{u"2|乙"_s},          QStringList{u"y|乙"_s}};
+    QTest::newRow("category without snippets") << Deletion{two,
+                                                           QStringList{u"y|乙"_s},
+                                                           0,
+                                                           5,
+                                                           Messages{deleteQuestion(u"甲"_s)},
+                                                           QStringList{u"2|乙"_s},
+                                                           QStringList{u"y|乙"_s}};
 }
 
 void TestCategoryManagerDialog::deleteCategory()
 {
-    QFETCH(QStringList, categories);
-    QFETCH(QStringList, snippets);
-    QFETCH(int, row);
-    QFETCH(int, answer);
-    QFETCH(Messages, expected);
-    QFETCH(QStringList, categoriesLeft);
-    QFETCH(QStringList, snippetsLeft);
+    QFETCH(Deletion, deletion);
+    const int row = deletion.row;
 
-    fill(categories, snippets);
+    fill(deletion.categories, deletion.snippets);
     QVERIFY(m_fixture->start());
-    if (answer != kNoAnswer)
-        m_fixture->messages().answerNext(answer);
+    if (deletion.answer != kNoAnswer)
+        m_fixture->messages().answerNext(deletion.answer);
 
     QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
         // A picked category is not what the delete works on, and the delete leaves it alone.
@@ -398,12 +417,12 @@ void TestCategoryManagerDialog::deleteCategory()
         else
             DialogUser::markRow(dialog, row);
         DialogUser::press(dialog, u"按钮4"_s);
-        QCOMPARE(DialogUser::categoryRows(dialog), categoriesLeft);
+        QCOMPARE(DialogUser::categoryRows(dialog), deletion.categoriesLeft);
         QCOMPARE(DialogUser::renameBoxes(dialog), picked);
     }));
-    QCOMPARE(m_fixture->messages().shown(), expected);
-    QCOMPARE(categoryRows(), categoriesLeft);
-    QCOMPARE(snippetRows(), snippetsLeft);
+    QCOMPARE(m_fixture->messages().shown(), deletion.expected);
+    QCOMPARE(categoryRows(), deletion.categoriesLeft);
+    QCOMPARE(snippetRows(), deletion.snippetsLeft);
 }
 
 void TestCategoryManagerDialog::failedDeleteLeavesBothTablesUntouched_data()
