@@ -6,6 +6,7 @@
 
 DialogLauncher::DialogLauncher(QAbstractButton *button, QWidget *owner, Factory factory)
     : QObject(owner)
+    , m_button(button)
     , m_owner(owner)
     , m_factory(std::move(factory))
 {
@@ -19,10 +20,11 @@ void DialogLauncher::launch()
     std::unique_ptr<QDialog> dialog = m_factory(m_owner);
     m_dialog = dialog.get();
     dialog->setModal(true);
+    emit opened(dialog.get());
     dialog->exec();
 }
 
-QDialog *DialogLauncher::openDialog() const
+QAbstractButton *DialogLauncher::button() const
 {
-    return m_dialog;
+    return m_button;
 }

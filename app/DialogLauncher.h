@@ -20,10 +20,15 @@ public:
     DialogLauncher(QAbstractButton *button, QWidget *owner, Factory factory);
 
     void launch();
-    // The dialog while it is open, for whoever needs to reach it (tests, a screenshot).
-    QDialog *openDialog() const;
+    QAbstractButton *button() const;
+
+signals:
+    // The dialog has been made and is about to run modally; it is gone once closed. For whoever
+    // drives it from outside (tests, the benchmark, a screenshot).
+    void opened(QDialog *dialog);
 
 private:
+    QAbstractButton *m_button;
     QWidget *m_owner;
     Factory m_factory;
     QPointer<QDialog> m_dialog;

@@ -55,7 +55,7 @@ MainWindow::~MainWindow()
 
 bool MainWindow::OnMainWindowCreated()
 {
-    setWindowTitle(u"Vantrel v1.0"_s);
+    setWindowTitle(u"Vantrel v" VANTREL_VERSION ""_s);
     SkinH_AttachEx(QDir(m_programDir).filePath(u"skinh.She"_s), QString());
     if (!数据库连接.ConnectAccess(QDir(m_programDir).filePath(u"db.Mdb"_s), QString())) {
         m_messages.ShowMessage(u"连接数据库失败！"_s, MessageRoutine::kErrorStyle);

@@ -21,22 +21,20 @@ constexpr int kDefaultButtonMask = 0xF00;
 struct ButtonKind {
     QString text;
     QMessageBox::ButtonRole role;
-    int result;
+    MessageRoutine::Result result;
 };
-
-enum Result { Ok = 0, Cancel = 1, Abort = 2, Retry = 3, Ignore = 4, Yes = 5, No = 6, TryAgain = 9, Continue = 10 };
 
 QList<ButtonKind> buttonsFor(int style)
 {
-    const ButtonKind ok{u"确定"_s, QMessageBox::AcceptRole, Ok};
-    const ButtonKind cancel{u"取消"_s, QMessageBox::RejectRole, Cancel};
-    const ButtonKind abort{u"中止(&A)"_s, QMessageBox::RejectRole, Abort};
-    const ButtonKind retry{u"重试(&R)"_s, QMessageBox::AcceptRole, Retry};
-    const ButtonKind ignore{u"忽略(&I)"_s, QMessageBox::AcceptRole, Ignore};
-    const ButtonKind yes{u"是(&Y)"_s, QMessageBox::YesRole, Yes};
-    const ButtonKind no{u"否(&N)"_s, QMessageBox::NoRole, No};
-    const ButtonKind tryAgain{u"重试(&T)"_s, QMessageBox::AcceptRole, TryAgain};
-    const ButtonKind cont{u"继续(&C)"_s, QMessageBox::AcceptRole, Continue};
+    const ButtonKind ok{u"确定"_s, QMessageBox::AcceptRole, MessageRoutine::kOkResult};
+    const ButtonKind cancel{u"取消"_s, QMessageBox::RejectRole, MessageRoutine::kCancelResult};
+    const ButtonKind abort{u"中止(&A)"_s, QMessageBox::RejectRole, MessageRoutine::kAbortResult};
+    const ButtonKind retry{u"重试(&R)"_s, QMessageBox::AcceptRole, MessageRoutine::kRetryResult};
+    const ButtonKind ignore{u"忽略(&I)"_s, QMessageBox::AcceptRole, MessageRoutine::kIgnoreResult};
+    const ButtonKind yes{u"是(&Y)"_s, QMessageBox::YesRole, MessageRoutine::kYesResult};
+    const ButtonKind no{u"否(&N)"_s, QMessageBox::NoRole, MessageRoutine::kNoResult};
+    const ButtonKind tryAgain{u"重试(&T)"_s, QMessageBox::AcceptRole, MessageRoutine::kTryAgainResult};
+    const ButtonKind cont{u"继续(&C)"_s, QMessageBox::AcceptRole, MessageRoutine::kContinueResult};
 
     switch (style & kButtonMask) {
     case 1: return {ok, cancel};
@@ -77,7 +75,7 @@ int MessageRoutine::ShowMessage(const QString &text, int style, const QString &t
 int MessageRoutine::showBox(const QString &text, int style, const QString &title)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return -1;
+        return kNoBoxResult;
 
     QMessageBox box(iconFor(style), title, text, QMessageBox::NoButton, QApplication::activeWindow());
     // Names and texts from the library are shown as they stand, never interpreted as markup.
@@ -94,11 +92,11 @@ int MessageRoutine::showBox(const QString &text, int style, const QString &title
     box.setDefaultButton(buttons.at(defaultIndex));
     // Escape answers like the Windows box: Cancel where there is one, No for Yes/No, OK alone.
     for (qsizetype i = 0; i < kinds.size(); ++i) {
-        if (kinds.at(i).result == Cancel || kinds.at(i).result == No || kinds.size() == 1)
+        if (kinds.at(i).result == kCancelResult || kinds.at(i).result == kNoResult || kinds.size() == 1)
             box.setEscapeButton(buttons.at(i));
     }
 
     box.exec();
     const qsizetype pressed = buttons.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
-    return pressed < 0 ? -1 : kinds.at(pressed).result;
+    return pressed < 0 ? kNoBoxResult : kinds.at(pressed).result;
 }

@@ -7,8 +7,7 @@
 // The one routine through which the program shows a message box. Styles and results follow the
 // Windows message-box convention the program was designed around: the style word carries the
 // buttons and the icon (16 error + OK, 64 information + OK, 68 information + Yes/No), and the
-// result is the number of the pressed button counted from 0 (OK 0, Cancel 1, Abort 2, Retry 3,
-// Ignore 4, Yes 5, No 6), or -1 when no box can be shown.
+// result is the number of the pressed button counted from 0 (Result).
 class MessageRoutine
 {
 public:
@@ -19,9 +18,19 @@ public:
     static constexpr int kErrorStyle = 16;
     static constexpr int kInformationStyle = 64;
     static constexpr int kQuestionStyle = 68;
-    static constexpr int kOkResult = 0;
-    static constexpr int kYesResult = 5;
-    static constexpr int kNoResult = 6;
+    // What ShowMessage returns: the number of the pressed button, or kNoBoxResult.
+    enum Result : int {
+        kNoBoxResult = -1,
+        kOkResult = 0,
+        kCancelResult = 1,
+        kAbortResult = 2,
+        kRetryResult = 3,
+        kIgnoreResult = 4,
+        kYesResult = 5,
+        kNoResult = 6,
+        kTryAgainResult = 9,
+        kContinueResult = 10,
+    };
     static const QString kDefaultTitle;
 
     MessageRoutine() = default;

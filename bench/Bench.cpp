@@ -4,6 +4,7 @@
 #include "bench/SqliteFloor.h"
 #include "browser/OutputBox.h"
 #include "browser/TreeItemModel.h"
+#include "support/DialogUser.h"
 #include "tools/SyntheticLibrary.h"
 
 #include <QApplication>
@@ -18,7 +19,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextStream>
-#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -416,23 +416,12 @@ double Bench::timedInWindow(const std::function<void()> &action)
 
 void Bench::withDialog(const QString &launcher, const std::function<void(QDialog *)> &body)
 {
-    bool opened = false;
-    QTimer whenOpen;
-    whenOpen.setSingleShot(true);
-    QObject::connect(&whenOpen, &QTimer::timeout, m_window.get(), [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        opened = true;
+    const bool driven = DialogUser::whileOpen(button(launcher), [&](QDialog *dialog) {
         settle();
         body(dialog);
-        dialog->reject();
     });
-    whenOpen.start(0);
-    button(launcher)->click();
-    whenOpen.stop();
-    if (!opened)
-        fail(launcher + u" opened no dialog"_s);
+    if (!driven)
+        fail(launcher + u" opened no dialog that could be driven"_s);
     settle();
 }
 

@@ -53,6 +53,8 @@ public:
     // A snippet item's value is its ID, which is 64-bit.
     qint64 ItemValue(int item) const;
     void SetItemValue(int item, qint64 value);
+    // Whether children have been added to the item, announced to the views or not. Not Qt's
+    // hasChildren below, which tells the views whether to draw an expander.
     bool HasChildren(int item) const;
 
     int itemImage(int item) const;
@@ -70,6 +72,8 @@ public:
     QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
+    // True also for a category that has not been opened yet, so that the view draws its expander
+    // and the user can open it; HasChildren above says what the item holds.
     bool hasChildren(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;

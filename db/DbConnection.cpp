@@ -1,5 +1,6 @@
 #include "db/DbConnection.h"
 
+#include "db/ConnectionName.h"
 #include "db/LibraryLog.h"
 #include "db/Statements.h"
 
@@ -120,16 +121,10 @@ bool mergeLogOnClose(const QSqlDatabase &db, bool merge)
            sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, merge ? 0 : 1, nullptr) == SQLITE_OK;
 }
 
-QString nextConnectionName()
-{
-    static int count = 0;
-    return u"vantrel-library-%1"_s.arg(++count);
-}
-
 } // namespace
 
 DbConnection::DbConnection()
-    : m_connectionName(nextConnectionName())
+    : m_connectionName(uniqueConnectionName(u"library"_s))
 {
 }
 

@@ -149,7 +149,9 @@ bool RecordSet::nextQueryRow()
     if (!m_query || !m_query->isActive())
         return false;
     if (!m_query->next()) {
-        // Past the last row: let go of the statement's read lock now, not at the next Open.
+        // Past the last row. The driver reset the statement on reaching its end, and SQLite's read
+        // lock went with it; finish() only marks the query inactive, so that the record set reads
+        // as at its end without asking the driver again.
         m_query->finish();
         return false;
     }

@@ -1,5 +1,6 @@
 #include "db/Schema.h"
 
+#include "db/ConnectionName.h"
 #include "db/DbConnection.h"
 #include "db/SqlTransaction.h"
 #include "db/Statements.h"
@@ -53,8 +54,7 @@ bool createLibrary(const QString &path, QString *error)
     }
     file.close();
 
-    static int count = 0;
-    const QString connectionName = u"vantrel-new-library-%1"_s.arg(++count);
+    const QString connectionName = uniqueConnectionName(u"new-library"_s);
     bool created = false;
     {
         QSqlDatabase db = DbConnection::addConnection(connectionName, path);

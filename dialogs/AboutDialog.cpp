@@ -2,7 +2,7 @@
 
 #include "ui_AboutDialog.h"
 
-#include <QFontDatabase>
+#include <QFont>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -22,22 +22,14 @@ AboutDialog::~AboutDialog() = default;
 
 void AboutDialog::OnAboutDialogCreated()
 {
-    ui->标签1->setText(u"软件版本：v1.0"_s);
+    ui->标签1->setText(u"软件版本：v" VANTREL_VERSION ""_s);
 }
 
 void AboutDialog::useBannerTypeface()
 {
     // The banner is drawn in an official-script face; where that is not installed, the nearest
     // brush-style face stands in, and the system's own Chinese face after that.
-    static const QStringList preferred = {u"隶书"_s,          u"LiSu"_s,          u"STLiti"_s,
-                                          u"AR PL UKai CN"_s, u"AR PL UKai TW"_s, u"KaiTi"_s};
-    const QStringList installed = QFontDatabase::families();
-    for (const QString &family : preferred) {
-        if (installed.contains(family)) {
-            QFont font = ui->标签_图片->font();
-            font.setFamilies({family});
-            ui->标签_图片->setFont(font);
-            return;
-        }
-    }
+    QFont font = ui->标签_图片->font();
+    font.setFamilies({u"隶书"_s, u"LiSu"_s, u"STLiti"_s, u"AR PL UKai CN"_s, u"AR PL UKai TW"_s, u"KaiTi"_s});
+    ui->标签_图片->setFont(font);
 }

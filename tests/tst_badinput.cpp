@@ -1,4 +1,5 @@
 #include "browser/OutputBox.h"
+#include "support/ArrivalWatch.h"
 #include "support/DialogUser.h"
 #include "support/MainWindowFixture.h"
 
@@ -46,7 +47,22 @@ QString oneLongLine()
     return text;
 }
 
+// Where a text goes. A huge text goes into the code box alone, and the viewer shows it in parts
+// unless it is one line, which it shows whole; the others go into every box and both names.
+enum class Placement { EveryBox, CodeBoxInParts, CodeBoxInOnePiece };
+
+struct BadText {
+    QString text;
+    // What a one-line box (names, notes) and a multi-line box (code, declarations, data types,
+    // constants) hand over for storage; a null text stands for the text itself.
+    QString fromLineBox;
+    QString fromTextBox;
+    Placement placement;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(BadText)
 
 // Texts that trip up storage, statements, text boxes and clipboards, entered through the real
 // dialogs and read back through the real viewer and the clipboard: each is stored as the user
@@ -100,53 +116,47 @@ qint64 TestBadInput::blockedFor(const std::function<void()> &step)
 
 void TestBadInput::storedShownAndCopiedExactly_data()
 {
-    QTest::addColumn<QString>("text");
-    // What a one-line box (names, notes) and a multi-line box (code, declarations, data types,
-    // constants) hand over for storage; a null text stands for the text itself.
-    QTest::addColumn<QString>("fromLineBox");
-    QTest::addColumn<QString>("fromTextBox");
-    // A huge text goes into the code box alone; the others go into every box and both names.
-    QTest::addColumn<bool>("huge");
+    QTest::addColumn<BadText>("input");
 
     const QString same;
-    QTest::newRow("single and double quotes") << u"it's \"quoted\" 'twice'' \"\""_s << same << same << false;
-    QTest::newRow("SQL injection") << u"'; DROP TABLE 源码数据库; --"_s << same << same << false;
-    QTest::newRow("SQL injection, double quotes") << u"\" OR 1=1; DELETE FROM 分类名称; --"_s << same << same << false;
-    QTest::newRow("wildcards and escapes") << u"100% _a_ [ab] [!a] \\ \\% %% ^$ *?"_s << same << same << false;
+    const auto everywhere = [&](const QString &text, const QString &fromLineBox = {}, const QString &fromTextBox = {}) {
+        return BadText{text, fromLineBox, fromTextBox, Placement::EveryBox};
+    };
+    QTest::newRow("single and double quotes") << everywhere(u"it's \"quoted\" 'twice'' \"\""_s);
+    QTest::newRow("SQL injection") << everywhere(u"'; DROP TABLE 源码数据库; --"_s);
+    QTest::newRow("SQL injection, double quotes") << everywhere(u"\" OR 1=1; DELETE FROM 分类名称; --"_s);
+    QTest::newRow("wildcards and escapes") << everywhere(u"100% _a_ [ab] [!a] \\ \\% %% ^$ *?"_s);
     // A text box breaks lines its own way: CR and CR LF come out as LF, as the box shows them.
-    QTest::newRow("CR") << u"a\rb\r"_s << same << u"a\nb\n"_s << false;
-    QTest::newRow("LF") << u"a\nb\n\n"_s << same << same << false;
-    QTest::newRow("CR LF") << u"Sub 甲()\r\n\tB\r\nEnd Sub\r\n"_s << same << u"Sub 甲()\n\tB\nEnd Sub\n"_s << false;
-    QTest::newRow("paragraph and line separators") << u"a\u2029b\u2028c"_s << same << u"a\nb\u2028c"_s << false;
-    QTest::newRow("tabs") << u"\t缩进\t\tx\t"_s << same << same << false;
-    QTest::newRow("NUL characters") << u"\0a\0\0b\0"_s << same << same << false;
-    QTest::newRow("outside the BMP") << u"😀 👨‍👩‍👧 🇨🇳 𠀀𝄞"_s << same << same << false;
-    QTest::newRow("right to left") << u"שלום عربي \u200F\u202Eabc\u202C\u200E"_s << same << same << false;
-    QTest::newRow("combining marks") << u"e\u0301 a\u0308\u0323 Z\u0351\u0352\u0353 \u1112\u1161\u11AB"_s << same
-                                     << same << false;
-    QTest::newRow("byte-order marks") << u"\uFEFF开头\uFEFF中间"_s << same << same << false;
+    QTest::newRow("CR") << everywhere(u"a\rb\r"_s, same, u"a\nb\n"_s);
+    QTest::newRow("LF") << everywhere(u"a\nb\n\n"_s);
+    QTest::newRow("CR LF") << everywhere(u"Sub 甲()\r\n\tB\r\nEnd Sub\r\n"_s, same, u"Sub 甲()\n\tB\nEnd Sub\n"_s);
+    QTest::newRow("paragraph and line separators") << everywhere(u"a\u2029b\u2028c"_s, same, u"a\nb\u2028c"_s);
+    QTest::newRow("tabs") << everywhere(u"\t缩进\t\tx\t"_s);
+    QTest::newRow("NUL characters") << everywhere(u"\0a\0\0b\0"_s);
+    QTest::newRow("outside the BMP") << everywhere(u"😀 👨‍👩‍👧 🇨🇳 𠀀𝄞"_s);
+    QTest::newRow("right to left") << everywhere(u"שלום عربي \u200F\u202Eabc\u202C\u200E"_s);
+    QTest::newRow("combining marks") << everywhere(u"e\u0301 a\u0308\u0323 Z\u0351\u0352\u0353 \u1112\u1161\u11AB"_s);
+    QTest::newRow("byte-order marks") << everywhere(u"\uFEFF开头\uFEFF中间"_s);
     // U+FFFE and U+FFFF are no characters: SQLite reads them back as U+FFFD. The text around them,
     // even after a U+FFFE at its very start, stays as it is.
-    QTest::newRow("noncharacters") << u"\uFFFE起\uFFFF止"_s << u"\uFFFD起\uFFFD止"_s << u"\uFFFD起\uFFFD止"_s << false;
+    QTest::newRow("noncharacters") << everywhere(u"\uFFFE起\uFFFF止"_s, u"\uFFFD起\uFFFD止"_s, u"\uFFFD起\uFFFD止"_s);
     // Half a surrogate pair is no character either; UTF-8 cannot hold it, so it is stored as U+FFFD,
     // and the characters beside it stay as they are.
-    QTest::newRow("lone surrogates") << QString(QChar(0xD800)) + u"后"_s + QChar(0xDC00) << u"\uFFFD后\uFFFD"_s
-                                     << u"\uFFFD后\uFFFD"_s << false;
-    QTest::newRow("10 MB") << tenMegabytes() << same << tenMegabytes().replace(u"\r\n"_s, u"\n"_s) << true;
-    QTest::newRow("200,000 lines") << manyLines() << same << same << true;
-    QTest::newRow("one 1 MB line") << oneLongLine() << same << same << true;
+    QTest::newRow("lone surrogates") << everywhere(QString(QChar(0xD800)) + u"后"_s + QChar(0xDC00),
+                                                   u"\uFFFD后\uFFFD"_s, u"\uFFFD后\uFFFD"_s);
+    QTest::newRow("10 MB") << BadText{tenMegabytes(), same, tenMegabytes().replace(u"\r\n"_s, u"\n"_s),
+                                      Placement::CodeBoxInParts};
+    QTest::newRow("200,000 lines") << BadText{manyLines(), same, same, Placement::CodeBoxInParts};
+    QTest::newRow("one 1 MB line") << BadText{oneLongLine(), same, same, Placement::CodeBoxInOnePiece};
 }
 
 void TestBadInput::storedShownAndCopiedExactly()
 {
-    QFETCH(QString, text);
-    QFETCH(QString, fromLineBox);
-    QFETCH(QString, fromTextBox);
-    QFETCH(bool, huge);
-    if (fromLineBox.isNull())
-        fromLineBox = text;
-    if (fromTextBox.isNull())
-        fromTextBox = text;
+    QFETCH(BadText, input);
+    const QString &text = input.text;
+    const QString fromLineBox = input.fromLineBox.isNull() ? text : input.fromLineBox;
+    const QString fromTextBox = input.fromTextBox.isNull() ? text : input.fromTextBox;
+    const bool huge = input.placement != Placement::EveryBox;
     const auto asLineBoxStores = [&](const QString &prefix) { return huge ? prefix : prefix + fromLineBox; };
 
     const QString category = huge ? u"类"_s : u"类"_s + text;
@@ -201,8 +211,14 @@ void TestBadInput::storedShownAndCopiedExactly()
     QCOMPARE(m_fixture->items().itemParent(snippetItem), categoryItem);
     auto *output = m_fixture->control<OutputBox>(u"编辑框1"_s);
     auto *copy = m_fixture->control<QPushButton>(u"按钮_功能"_s);
-    qint64 longestViewerBlock = blockedFor([&] { m_fixture->click(snippetItem); });
+    qint64 longestViewerBlock = 0;
+    const bool uiRanWhileShowing =
+        uiRanWhileArriving([&] { longestViewerBlock = blockedFor([&] { m_fixture->click(snippetItem); }); },
+                           [&] { return qint64(output->document()->characterCount()); });
     QVERIFY(output->text() == stored.code);
+    // The window paints while the parts of a long code arrive in the box.
+    if (input.placement == Placement::CodeBoxInParts)
+        QVERIFY(uiRanWhileShowing);
     const QStringList fields = stored.columns().mid(2);
     for (int mode = kRadios.size() - 1; mode >= 0; --mode) {
         longestViewerBlock =

@@ -1,3 +1,4 @@
+#include "support/DialogUser.h"
 #include "support/MainWindowFixture.h"
 
 #include <QApplication>
@@ -41,7 +42,42 @@ ScriptedMessages::Shown deleteQuestion(const QString &name)
             68, u"提示"_s};
 }
 
+// A row picked (or kNoRow), the new name typed, the answer to the question (or kNoAnswer), SQL
+// that makes the library refuse the change; then the messages, the list rows ("ID|name") and the
+// picked ID, picked name and new name boxes afterwards.
+struct Rename {
+    int pickRow;
+    QString newName;
+    int answer;
+    QString refusal;
+    Messages expected;
+    QStringList categories;
+    QStringList boxesAfter;
+    // The snippets afterwards, "name|category": a rename takes its category's snippets along.
+    QStringList snippets;
+};
+
+// The library ("name|category" for a snippet), the row marked (or kNoRow) and the answer to the
+// question (or kNoAnswer); then the messages and the rows left ("ID|name", "name|category").
+struct Deletion {
+    QStringList categories;
+    QStringList snippets;
+    int row;
+    int answer;
+    Messages expected;
+    QStringList categoriesLeft;
+    QStringList snippetsLeft;
+};
+
+// After a double-click on the first row: nothing more, a double-click on another row, or one
+// beside the rows, of the list as it was or reloaded by an addition.
+enum class Pick { OneRow, AnotherRow, BesideTheRows, BesideAReloadedList };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Rename)
+Q_DECLARE_METATYPE(Deletion)
+Q_DECLARE_METATYPE(Pick)
 
 // The category manager, opened from the main window's 分类管理 button.
 class TestCategoryManagerDialog : public QObject
@@ -74,14 +110,8 @@ private:
 
     static QTreeWidget *list(QDialog *dialog);
     static QLineEdit *box(QDialog *dialog, const QString &name);
-    static void press(QDialog *dialog, const QString &button);
-    static QStringList listRows(QDialog *dialog);
-    static void markRow(QDialog *dialog, int row);
-    static void doubleClickRow(QDialog *dialog, int row);
     // A place in the list below its last row.
     static QPoint besideTheRows(QDialog *dialog);
-    // The picked ID, the picked name and the new name.
-    static QStringList renameBoxes(QDialog *dialog);
 
     std::unique_ptr<MainWindowFixture> m_fixture;
 };
@@ -132,43 +162,11 @@ QLineEdit *TestCategoryManagerDialog::box(QDialog *dialog, const QString &name)
     return dialog->findChild<QLineEdit *>(name);
 }
 
-void TestCategoryManagerDialog::press(QDialog *dialog, const QString &button)
-{
-    QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
-}
-
-QStringList TestCategoryManagerDialog::listRows(QDialog *dialog)
-{
-    QStringList rows;
-    for (int i = 0; i < list(dialog)->topLevelItemCount(); ++i)
-        rows << list(dialog)->topLevelItem(i)->text(0) + u'|' + list(dialog)->topLevelItem(i)->text(1);
-    return rows;
-}
-
-void TestCategoryManagerDialog::markRow(QDialog *dialog, int row)
-{
-    QTreeWidget *view = list(dialog);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(view->topLevelItem(row)).center());
-}
-
-void TestCategoryManagerDialog::doubleClickRow(QDialog *dialog, int row)
-{
-    QTreeWidget *view = list(dialog);
-    const QPoint at = view->visualItemRect(view->topLevelItem(row)).center();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-}
-
 QPoint TestCategoryManagerDialog::besideTheRows(QDialog *dialog)
 {
     QTreeWidget *view = list(dialog);
     const QPoint at(view->viewport()->width() / 2, view->viewport()->height() - 4);
     return view->itemAt(at) ? QPoint() : at;
-}
-
-QStringList TestCategoryManagerDialog::renameBoxes(QDialog *dialog)
-{
-    return {box(dialog, u"编辑框3"_s)->text(), box(dialog, u"编辑框2"_s)->text(), box(dialog, u"编辑框4"_s)->text()};
 }
 
 void TestCategoryManagerDialog::openingState()
@@ -180,7 +178,7 @@ void TestCategoryManagerDialog::openingState()
         QCOMPARE(dialog->windowTitle(), u"分类管理"_s);
         QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
         // A nameless category is listed like any other.
-        QCOMPARE(listRows(dialog), (QStringList{u"1|甲"_s, u"2|"_s, u"3|it's"_s}));
+        QCOMPARE(DialogUser::categoryRows(dialog), (QStringList{u"1|甲"_s, u"2|"_s, u"3|it's"_s}));
         QVERIFY(!list(dialog)->currentItem());
         const QTreeWidgetItem *header = list(dialog)->headerItem();
         QCOMPARE((QStringList{header->text(0), header->text(1)}), (QStringList{u"ID"_s, u"分类名称"_s}));
@@ -230,8 +228,8 @@ void TestCategoryManagerDialog::addCategory()
         if (!refusal.isEmpty())
             QVERIFY(m_fixture->library().exec(refusal));
         box(dialog, u"编辑框1"_s)->setText(name);
-        press(dialog, u"按钮1"_s);
-        QCOMPARE(listRows(dialog), added ? before + QStringList{u"3|"_s + name} : before);
+        DialogUser::press(dialog, u"按钮1"_s);
+        QCOMPARE(DialogUser::categoryRows(dialog), added ? before + QStringList{u"3|"_s + name} : before);
         QCOMPARE(box(dialog, u"编辑框1"_s)->text(), added ? QString() : name);
     }));
     QCOMPARE(m_fixture->messages().shown(), expected);
@@ -242,19 +240,19 @@ void TestCategoryManagerDialog::addCategory()
 
 void TestCategoryManagerDialog::pickCategory_data()
 {
-    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<Pick>("gesture");
     QTest::addColumn<QStringList>("picked");
 
     const QStringList first{u"1"_s, u"甲"_s, u"新名"_s};
-    QTest::newRow("a row") << u"nothing more"_s << first;
-    QTest::newRow("another row") << u"another row"_s << QStringList{u"3"_s, u"it's"_s, u"新名"_s};
-    QTest::newRow("beside the rows, mark taken away") << u"beside"_s << first;
-    QTest::newRow("beside the rows of a reloaded list") << u"reloaded"_s << first;
+    QTest::newRow("a row") << Pick::OneRow << first;
+    QTest::newRow("another row") << Pick::AnotherRow << QStringList{u"3"_s, u"it's"_s, u"新名"_s};
+    QTest::newRow("beside the rows, mark taken away") << Pick::BesideTheRows << first;
+    QTest::newRow("beside the rows of a reloaded list") << Pick::BesideAReloadedList << first;
 }
 
 void TestCategoryManagerDialog::pickCategory()
 {
-    QFETCH(QString, gesture);
+    QFETCH(Pick, gesture);
     QFETCH(QStringList, picked);
 
     fill({u"甲"_s, u"乙"_s, u"it's"_s}, {});
@@ -262,159 +260,176 @@ void TestCategoryManagerDialog::pickCategory()
 
     QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
         box(dialog, u"编辑框4"_s)->setText(u"新名"_s);
-        doubleClickRow(dialog, 0);
+        DialogUser::pickRow(dialog, 0);
         QTreeWidget *view = list(dialog);
-        if (gesture == u"another row") {
-            doubleClickRow(dialog, 2);
-        } else if (gesture == u"beside") {
+        switch (gesture) {
+        case Pick::OneRow: break;
+        case Pick::AnotherRow: DialogUser::pickRow(dialog, 2); break;
+        case Pick::BesideTheRows: {
             // The view keeps row 1 as its current item, unmarked.
-            markRow(dialog, 1);
+            DialogUser::markRow(dialog, 1);
             const QPoint beside = besideTheRows(dialog);
             QVERIFY(!beside.isNull());
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, beside);
             QCOMPARE(view->currentItem(), view->topLevelItem(1));
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, beside);
-        } else if (gesture == u"reloaded") {
+            break;
+        }
+        case Pick::BesideAReloadedList: {
             box(dialog, u"编辑框1"_s)->setText(u"丁"_s);
-            press(dialog, u"按钮1"_s);
+            DialogUser::press(dialog, u"按钮1"_s);
             const QPoint beside = besideTheRows(dialog);
             QVERIFY(!beside.isNull());
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, beside);
+            break;
         }
-        QCOMPARE(renameBoxes(dialog), picked);
+        }
+        QCOMPARE(DialogUser::renameBoxes(dialog), picked);
     }));
 }
 
 void TestCategoryManagerDialog::renameCategory_data()
 {
-    QTest::addColumn<int>("pickRow");
-    QTest::addColumn<QString>("newName");
-    QTest::addColumn<int>("answer");
-    QTest::addColumn<QString>("refusal");
-    QTest::addColumn<Messages>("expected");
-    QTest::addColumn<QStringList>("categories");
-    QTest::addColumn<QStringList>("boxesAfter");
-    QTest::addColumn<QStringList>("snippets");
+    QTest::addColumn<Rename>("rename");
 
     const Messages hint{error(u"在左边列表框中双击你要修改的分类名称！"_s)};
     const QStringList unchanged{u"1|甲"_s, u"2|乙"_s};
     const QStringList filedAsBefore{u"片|甲"_s, u"段|乙"_s};
     const QString refuse = u"CREATE TRIGGER 拒绝 BEFORE UPDATE ON 分类名称 BEGIN SELECT RAISE(ABORT, 'refused'); END"_s;
-    QTest::newRow("nothing picked") << kNoRow << u"新"_s << kNoAnswer << QString() << hint << unchanged
-                                    << QStringList{u""_s, u""_s, u"新"_s} << filedAsBefore;
-    QTest::newRow("no new name") << 0 << QString() << kNoAnswer << QString() << hint << unchanged
-                                 << QStringList{u"1"_s, u"甲"_s, u""_s} << filedAsBefore;
-    QTest::newRow("answered No") << 0 << u"新"_s << 6 << QString() << Messages{renameQuestion(u"甲"_s, u"新"_s)}
-                                 << unchanged << QStringList{u"1"_s, u"甲"_s, u"新"_s} << filedAsBefore;
+    QTest::newRow("nothing picked") << Rename{
+        kNoRow, u"新"_s, kNoAnswer, QString(), hint, unchanged, QStringList{u""_s, u""_s, u"新"_s}, filedAsBefore};
+    QTest::newRow("no new name") << Rename{
+        0, QString(), kNoAnswer, QString(), hint, unchanged, QStringList{u"1"_s, u"甲"_s, u""_s}, filedAsBefore};
+    QTest::newRow("answered No") << Rename{0,
+                                           u"新"_s,
+                                           6,
+                                           QString(),
+                                           Messages{renameQuestion(u"甲"_s, u"新"_s)},
+                                           unchanged,
+                                           QStringList{u"1"_s, u"甲"_s, u"新"_s},
+                                           filedAsBefore};
     // The renamed category's snippets go along with it.
-    QTest::newRow("answered Yes") << 0 << u"新"_s << 5 << QString()
-                                  << Messages{renameQuestion(u"甲"_s, u"新"_s), information(u"修改成功！"_s)}
-                                  << QStringList{u"1|新"_s, u"2|乙"_s} << QStringList{u""_s, u""_s, u""_s}
-                                  << QStringList{u"片|新"_s, u"段|乙"_s};
-    QTest::newRow("quote and blanks") << 1 << u" it's "_s << 5 << QString()
-                                      << Messages{renameQuestion(u"乙"_s, u" it's "_s), information(u"修改成功！"_s)}
-                                      << QStringList{u"1|甲"_s, u"2| it's "_s} << QStringList{u""_s, u""_s, u""_s}
-                                      << QStringList{u"片|甲"_s, u"段| it's "_s};
-    QTest::newRow("refused") << 0 << u"新"_s << 5 << refuse
-                             << Messages{renameQuestion(u"甲"_s, u"新"_s), error(u"严重错误！"_s)} << unchanged
-                             << QStringList{u"1"_s, u"甲"_s, u"新"_s} << filedAsBefore;
+    QTest::newRow("answered Yes") << Rename{0,
+                                            u"新"_s,
+                                            5,
+                                            QString(),
+                                            Messages{renameQuestion(u"甲"_s, u"新"_s), information(u"修改成功！"_s)},
+                                            QStringList{u"1|新"_s, u"2|乙"_s},
+                                            QStringList{u""_s, u""_s, u""_s},
+                                            QStringList{u"片|新"_s, u"段|乙"_s}};
+    QTest::newRow("quote and blanks") << Rename{
+        1,
+        u" it's "_s,
+        5,
+        QString(),
+        Messages{renameQuestion(u"乙"_s, u" it's "_s), information(u"修改成功！"_s)},
+        QStringList{u"1|甲"_s, u"2| it's "_s},
+        QStringList{u""_s, u""_s, u""_s},
+        QStringList{u"片|甲"_s, u"段| it's "_s}};
+    QTest::newRow("refused") << Rename{0,
+                                       u"新"_s,
+                                       5,
+                                       refuse,
+                                       Messages{renameQuestion(u"甲"_s, u"新"_s), error(u"严重错误！"_s)},
+                                       unchanged,
+                                       QStringList{u"1"_s, u"甲"_s, u"新"_s},
+                                       filedAsBefore};
 }
 
 void TestCategoryManagerDialog::renameCategory()
 {
-    QFETCH(int, pickRow);
-    QFETCH(QString, newName);
-    QFETCH(int, answer);
-    QFETCH(QString, refusal);
-    QFETCH(Messages, expected);
-    QFETCH(QStringList, categories);
-    QFETCH(QStringList, boxesAfter);
-    QFETCH(QStringList, snippets);
+    QFETCH(Rename, rename);
 
     fill({u"甲"_s, u"乙"_s}, {u"片|甲"_s, u"段|乙"_s});
-    if (!refusal.isEmpty())
-        QVERIFY(m_fixture->library().exec(refusal));
+    if (!rename.refusal.isEmpty())
+        QVERIFY(m_fixture->library().exec(rename.refusal));
     QVERIFY(m_fixture->start());
-    if (answer != kNoAnswer)
-        m_fixture->messages().answerNext(answer);
+    if (rename.answer != kNoAnswer)
+        m_fixture->messages().answerNext(rename.answer);
 
     QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
-        if (pickRow != kNoRow)
-            doubleClickRow(dialog, pickRow);
-        box(dialog, u"编辑框4"_s)->setText(newName);
-        press(dialog, u"按钮2"_s);
-        QCOMPARE(renameBoxes(dialog), boxesAfter);
-        QCOMPARE(listRows(dialog), categories);
+        if (rename.pickRow != kNoRow)
+            DialogUser::pickRow(dialog, rename.pickRow);
+        box(dialog, u"编辑框4"_s)->setText(rename.newName);
+        DialogUser::press(dialog, u"按钮2"_s);
+        QCOMPARE(DialogUser::renameBoxes(dialog), rename.boxesAfter);
+        QCOMPARE(DialogUser::categoryRows(dialog), rename.categories);
     }));
-    QCOMPARE(m_fixture->messages().shown(), expected);
-    QCOMPARE(categoryRows(), categories);
-    QCOMPARE(snippetRows(), snippets);
+    QCOMPARE(m_fixture->messages().shown(), rename.expected);
+    QCOMPARE(categoryRows(), rename.categories);
+    QCOMPARE(snippetRows(), rename.snippets);
 }
 
 void TestCategoryManagerDialog::deleteCategory_data()
 {
-    QTest::addColumn<QStringList>("categories");
-    QTest::addColumn<QStringList>("snippets");
-    QTest::addColumn<int>("row");
-    QTest::addColumn<int>("answer");
-    QTest::addColumn<Messages>("expected");
-    QTest::addColumn<QStringList>("categoriesLeft");
-    QTest::addColumn<QStringList>("snippetsLeft");
+    QTest::addColumn<Deletion>("deletion");
 
     const QStringList two{u"甲"_s, u"乙"_s};
     const QStringList filed{u"a|甲"_s, u"b|乙"_s, u"c|甲 "_s, u"d|甲"_s};
-    QTest::newRow("no row marked") << two << filed << kNoRow << kNoAnswer
-                                   << Messages{error(u"请选择要删除的分类名称"_s)} << QStringList{u"1|甲"_s, u"2|乙"_s}
-                                   << filed;
-    QTest::newRow("answered No") << two << filed << 0 << 6 << Messages{deleteQuestion(u"甲"_s)}
-                                 << QStringList{u"1|甲"_s, u"2|乙"_s} << filed;
+    QTest::newRow("no row marked") << Deletion{
+        two,  filed, kNoRow, kNoAnswer, Messages{error(u"请选择要删除的分类名称"_s)}, QStringList{u"1|甲"_s, u"2|乙"_s},
+        filed};
+    QTest::newRow("answered No") << Deletion{
+        two, filed, 0, 6, Messages{deleteQuestion(u"甲"_s)}, QStringList{u"1|甲"_s, u"2|乙"_s}, filed};
     // Only snippets filed under exactly that name go with it.
-    QTest::newRow("answered Yes") << two << filed << 0 << 5 << Messages{deleteQuestion(u"甲"_s)}
-                                  << QStringList{u"2|乙"_s} << QStringList{u"b|乙"_s, u"c|甲 "_s};
-    QTest::newRow("second of two categories of one name")
-        << QStringList{u"甲"_s, u"乙"_s, u"甲"_s} << filed << 2 << 5 << Messages{deleteQuestion(u"甲"_s)}
-        << QStringList{u"1|甲"_s, u"2|乙"_s} << QStringList{u"b|乙"_s, u"c|甲 "_s};
-    QTest::newRow("name with a quote") << QStringList{u"it's"_s, u"乙"_s} << QStringList{u"x|it's"_s, u"y|乙"_s} << 0
-                                       << 5 << Messages{deleteQuestion(u"it's"_s)} << QStringList{u"2|乙"_s}
-                                       << QStringList{u"y|乙"_s};
-    QTest::newRow("nameless category") << QStringList{QString(), u"乙"_s} << QStringList{u"x|"_s, u"y|乙"_s} << 0 << 5
-                                       << Messages{deleteQuestion(QString())} << QStringList{u"2|乙"_s}
-                                       << QStringList{u"y|乙"_s};
-    QTest::newRow("category without snippets")
-        << two << QStringList{u"y|乙"_s} << 0 << 5 << Messages{deleteQuestion(u"甲"_s)} << QStringList{u"2|乙"_s}
-        << QStringList{u"y|乙"_s};
+    QTest::newRow("answered Yes") << Deletion{two,
+                                              filed,
+                                              0,
+                                              5,
+                                              Messages{deleteQuestion(u"甲"_s)},
+                                              QStringList{u"2|乙"_s},
+                                              QStringList{u"b|乙"_s, u"c|甲 "_s}};
+    QTest::newRow("second of two categories of one name") << Deletion{QStringList{u"甲"_s, u"乙"_s, u"甲"_s},
+                                                                      filed,
+                                                                      2,
+                                                                      5,
+                                                                      Messages{deleteQuestion(u"甲"_s)},
+                                                                      QStringList{u"1|甲"_s, u"2|乙"_s},
+                                                                      QStringList{u"b|乙"_s, u"c|甲 "_s}};
+    QTest::newRow("name with a quote") << Deletion{QStringList{u"it's"_s, u"乙"_s},
+                                                   QStringList{u"x|it's"_s, u"y|乙"_s},
+                                                   0,
+                                                   5,
+                                                   Messages{deleteQuestion(u"it's"_s)},
+                                                   QStringList{u"2|乙"_s},
+                                                   QStringList{u"y|乙"_s}};
+    QTest::newRow("nameless category") << Deletion{
+        QStringList{QString(), u"乙"_s}, QStringList{u"x|"_s, u"y|乙"_s}, 0, 5, Messages{deleteQuestion(QString())},
+        QStringList{u"2|乙"_s},          QStringList{u"y|乙"_s}};
+    QTest::newRow("category without snippets") << Deletion{two,
+                                                           QStringList{u"y|乙"_s},
+                                                           0,
+                                                           5,
+                                                           Messages{deleteQuestion(u"甲"_s)},
+                                                           QStringList{u"2|乙"_s},
+                                                           QStringList{u"y|乙"_s}};
 }
 
 void TestCategoryManagerDialog::deleteCategory()
 {
-    QFETCH(QStringList, categories);
-    QFETCH(QStringList, snippets);
-    QFETCH(int, row);
-    QFETCH(int, answer);
-    QFETCH(Messages, expected);
-    QFETCH(QStringList, categoriesLeft);
-    QFETCH(QStringList, snippetsLeft);
+    QFETCH(Deletion, deletion);
+    const int row = deletion.row;
 
-    fill(categories, snippets);
+    fill(deletion.categories, deletion.snippets);
     QVERIFY(m_fixture->start());
-    if (answer != kNoAnswer)
-        m_fixture->messages().answerNext(answer);
+    if (deletion.answer != kNoAnswer)
+        m_fixture->messages().answerNext(deletion.answer);
 
     QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
         // A picked category is not what the delete works on, and the delete leaves it alone.
-        doubleClickRow(dialog, 1);
-        const QStringList picked = renameBoxes(dialog);
+        DialogUser::pickRow(dialog, 1);
+        const QStringList picked = DialogUser::renameBoxes(dialog);
         if (row == kNoRow)
             QTest::mouseClick(list(dialog)->viewport(), Qt::LeftButton, {}, besideTheRows(dialog));
         else
-            markRow(dialog, row);
-        press(dialog, u"按钮4"_s);
-        QCOMPARE(listRows(dialog), categoriesLeft);
-        QCOMPARE(renameBoxes(dialog), picked);
+            DialogUser::markRow(dialog, row);
+        DialogUser::press(dialog, u"按钮4"_s);
+        QCOMPARE(DialogUser::categoryRows(dialog), deletion.categoriesLeft);
+        QCOMPARE(DialogUser::renameBoxes(dialog), picked);
     }));
-    QCOMPARE(m_fixture->messages().shown(), expected);
-    QCOMPARE(categoryRows(), categoriesLeft);
-    QCOMPARE(snippetRows(), snippetsLeft);
+    QCOMPARE(m_fixture->messages().shown(), deletion.expected);
+    QCOMPARE(categoryRows(), deletion.categoriesLeft);
+    QCOMPARE(snippetRows(), deletion.snippetsLeft);
 }
 
 void TestCategoryManagerDialog::failedDeleteLeavesBothTablesUntouched_data()
@@ -442,21 +457,21 @@ void TestCategoryManagerDialog::failedDeleteLeavesBothTablesUntouched()
         m_fixture->messages().answerNext(answer);
 
     QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
-        markRow(dialog, 0);
-        press(dialog, u"按钮4"_s);
+        DialogUser::markRow(dialog, 0);
+        DialogUser::press(dialog, u"按钮4"_s);
         QCOMPARE(m_fixture->messages().takeShown(), (Messages{deleteQuestion(u"甲"_s), error(u"删除失败！"_s)}));
         QCOMPARE(categoryRows(), categories);
         QCOMPARE(snippetRows(), snippets);
         // Not reloaded: the row is still there and still marked.
-        QCOMPARE(listRows(dialog), (QStringList{u"1|甲"_s, u"2|乙"_s}));
+        QCOMPARE(DialogUser::categoryRows(dialog), (QStringList{u"1|甲"_s, u"2|乙"_s}));
         QCOMPARE(list(dialog)->currentItem(), list(dialog)->topLevelItem(0));
 
         // Nothing of the failed attempt holds the library: another writer gets in at once, and
         // the same delete goes through once the refusal is gone.
         QVERIFY(m_fixture->library().exec(u"DROP TRIGGER 拒绝"_s));
-        press(dialog, u"按钮4"_s);
+        DialogUser::press(dialog, u"按钮4"_s);
         QCOMPARE(m_fixture->messages().takeShown(), Messages{deleteQuestion(u"甲"_s)});
-        QCOMPARE(listRows(dialog), QStringList{u"2|乙"_s});
+        QCOMPARE(DialogUser::categoryRows(dialog), QStringList{u"2|乙"_s});
     }));
     QCOMPARE(categoryRows(), QStringList{u"2|乙"_s});
     QCOMPARE(snippetRows(), QStringList{u"b|乙"_s});
@@ -464,17 +479,17 @@ void TestCategoryManagerDialog::failedDeleteLeavesBothTablesUntouched()
 
 void TestCategoryManagerDialog::onlyBackRebuildsTheTree_data()
 {
-    QTest::addColumn<QString>("closing");
+    QTest::addColumn<DialogUser::Closing>("closing");
     QTest::addColumn<QStringList>("tree");
 
-    QTest::newRow("返回") << u"返回"_s << QStringList{u"乙"_s, u"丙"_s};
-    QTest::newRow("Escape") << u"Escape"_s << QStringList{u"甲"_s, u"乙"_s};
-    QTest::newRow("window closed") << u"close"_s << QStringList{u"甲"_s, u"乙"_s};
+    QTest::newRow("返回") << DialogUser::Closing::Back << QStringList{u"乙"_s, u"丙"_s};
+    QTest::newRow("Escape") << DialogUser::Closing::Escape << QStringList{u"甲"_s, u"乙"_s};
+    QTest::newRow("window closed") << DialogUser::Closing::Window << QStringList{u"甲"_s, u"乙"_s};
 }
 
 void TestCategoryManagerDialog::onlyBackRebuildsTheTree()
 {
-    QFETCH(QString, closing);
+    QFETCH(DialogUser::Closing, closing);
     QFETCH(QStringList, tree);
 
     fill({u"甲"_s, u"乙"_s}, {});
@@ -485,16 +500,11 @@ void TestCategoryManagerDialog::onlyBackRebuildsTheTree()
     bool closed = false;
     QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
         box(dialog, u"编辑框1"_s)->setText(u"丙"_s);
-        press(dialog, u"按钮1"_s);
-        markRow(dialog, 0);
-        press(dialog, u"按钮4"_s);
-        QCOMPARE(listRows(dialog), (QStringList{u"2|乙"_s, u"3|丙"_s}));
-        if (closing == u"返回")
-            press(dialog, u"按钮3"_s);
-        else if (closing == u"Escape")
-            QTest::keyClick(dialog, Qt::Key_Escape);
-        else
-            dialog->close();
+        DialogUser::press(dialog, u"按钮1"_s);
+        DialogUser::markRow(dialog, 0);
+        DialogUser::press(dialog, u"按钮4"_s);
+        QCOMPARE(DialogUser::categoryRows(dialog), (QStringList{u"2|乙"_s, u"3|丙"_s}));
+        DialogUser::close(dialog, closing, u"按钮3"_s);
         closed = !dialog->isVisible();
     }));
     QVERIFY(closed);

@@ -1,3 +1,4 @@
+#include "support/ArrivalWatch.h"
 #include "support/MainWindowFixture.h"
 #include "support/WindowSystemInput.h"
 
@@ -7,6 +8,15 @@
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The gestures that open a category: on the current item, or on the expander of another one.
+enum class Expansion { DoubleClick, RightKey, PlusKey, ExpanderOfAnotherItem };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Expansion)
 
 using Snippets = QList<std::pair<QString, QString>>; // name, category
 
@@ -191,29 +201,33 @@ void TestCategoryTree::snippetItemsCarryTheirIds()
 
 void TestCategoryTree::gesturesRaiseTheExpandEvent_data()
 {
-    QTest::addColumn<QString>("gesture");
-    QTest::newRow("double-click") << u"double-click"_s;
-    QTest::newRow("right key") << u"right key"_s;
-    QTest::newRow("plus key") << u"plus key"_s;
-    QTest::newRow("expander of an item that is not current") << u"expander"_s;
+    QTest::addColumn<Expansion>("gesture");
+    QTest::newRow("double-click") << Expansion::DoubleClick;
+    QTest::newRow("right key") << Expansion::RightKey;
+    QTest::newRow("plus key") << Expansion::PlusKey;
+    QTest::newRow("expander of an item that is not current") << Expansion::ExpanderOfAnotherItem;
 }
 
 void TestCategoryTree::gesturesRaiseTheExpandEvent()
 {
-    QFETCH(QString, gesture);
+    QFETCH(Expansion, gesture);
     fill({u"甲"_s, u"乙"_s}, {{u"a"_s, u"乙"_s}, {u"b"_s, u"乙"_s}});
     QVERIFY(m_fixture->start());
 
-    if (gesture == u"double-click") {
-        m_fixture->doubleClick(2);
-    } else if (gesture == u"expander") {
+    switch (gesture) {
+    case Expansion::DoubleClick: m_fixture->doubleClick(2); break;
+    case Expansion::ExpanderOfAnotherItem: {
         QCOMPARE(m_fixture->items().itemAt(m_fixture->tree()->currentIndex()), 1);
         const QRect row = m_fixture->tree()->visualRect(m_fixture->items().indexOfItem(2));
         QTest::mouseClick(m_fixture->tree()->viewport(), Qt::LeftButton, {},
                           QPoint(row.left() - m_fixture->tree()->indentation() / 2, row.center().y()));
-    } else {
+        break;
+    }
+    case Expansion::RightKey:
+    case Expansion::PlusKey:
         m_fixture->click(2);
-        m_fixture->pressKey(gesture == u"right key" ? Qt::Key_Right : Qt::Key_Plus);
+        m_fixture->pressKey(gesture == Expansion::RightKey ? Qt::Key_Right : Qt::Key_Plus);
+        break;
     }
     QCOMPARE(categoryLevel(), (QStringList{u"甲="_s, u"乙=[a][b]"_s}));
     QCOMPARE(m_fixture->items().itemAt(m_fixture->tree()->currentIndex()), 2);
@@ -241,6 +255,7 @@ void TestCategoryTree::clickDuringALoopRunsAfterIt()
     auto *button = m_fixture->control<QPushButton>(u"按钮5"_s);
     QEventLoop eventLoop;
     int snippetsWhenClicked = -1;
+    bool uiRanDuringLoop = false;
     bool watchdogFired = false;
     connect(button, &QPushButton::clicked, &eventLoop, [&] {
         snippetsWhenClicked = int(m_fixture->items().childItems(1).size());
@@ -249,8 +264,12 @@ void TestCategoryTree::clickDuringALoopRunsAfterIt()
     QTimer::singleShot(0, &eventLoop, [&] {
         // Runs during the first yield of the expansion below.
         QTimer::singleShot(0, &eventLoop, [&] { postClick(button); });
-        m_fixture->click(1);
-        openExpander(1);
+        uiRanDuringLoop = uiRanWhileArriving(
+            [&] {
+                m_fixture->click(1);
+                openExpander(1);
+            },
+            [&] { return qint64(m_fixture->items().childItems(1).size()); });
     });
     QTimer::singleShot(5000, &eventLoop, [&] {
         watchdogFired = true;
@@ -259,6 +278,8 @@ void TestCategoryTree::clickDuringALoopRunsAfterIt()
     eventLoop.exec();
 
     QVERIFY(!watchdogFired);
+    // The tree showed part of the snippets while the rest were still being read.
+    QVERIFY(uiRanDuringLoop);
     // The click waited for the expansion, which was not cut short by it.
     QCOMPARE(snippetsWhenClicked, kSnippets);
     QCOMPARE(m_fixture->messages().takeShown(), (QList<ScriptedMessages::Shown>{{u"开发中！"_s, 64, u"提示"_s}}));

@@ -15,6 +15,25 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// The write lock another process holds: one that still lets readers in, or one that keeps all out.
+enum class Lock { Immediate, Exclusive };
+
+// The lock as the helper process's hold-lock command names it.
+QString lockMode(Lock lock)
+{
+    return lock == Lock::Immediate ? u"immediate"_s : u"exclusive"_s;
+}
+
+// What the program shows while another process writes.
+enum class OnScreen { Tree, Category, Code, Notes, EntryDialog, CategoryManager, SearchHits };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Lock)
+Q_DECLARE_METATYPE(OnScreen)
+
 // Other processes on the same library file: one that holds a write lock while the user saves,
 // one that writes while the program merely shows data, and a second program adding snippets at
 // the same time as the first.
@@ -58,10 +77,11 @@ bool TestConcurrency::anotherProcessWritesNow()
 void TestConcurrency::lockedFileRefusesTheChangeUntilReleased_data()
 {
     QTest::addColumn<PendingChange::Kind>("kind");
-    QTest::addColumn<QString>("lock");
+    QTest::addColumn<Lock>("lock");
     for (const PendingChange::Kind kind : PendingChange::kKinds) {
-        for (const QString &lock : {u"immediate"_s, u"exclusive"_s}) {
-            QTest::addRow("%s, %s lock", qPrintable(PendingChange::describe(kind)), qPrintable(lock)) << kind << lock;
+        for (const Lock lock : {Lock::Immediate, Lock::Exclusive}) {
+            QTest::addRow("%s, %s lock", qPrintable(PendingChange::describe(kind)), qPrintable(lockMode(lock)))
+                << kind << lock;
         }
     }
 }
@@ -69,13 +89,13 @@ void TestConcurrency::lockedFileRefusesTheChangeUntilReleased_data()
 void TestConcurrency::lockedFileRefusesTheChangeUntilReleased()
 {
     QFETCH(PendingChange::Kind, kind);
-    QFETCH(QString, lock);
+    QFETCH(Lock, lock);
 
     QVERIFY(PendingChange::prepare(*m_fixture, kind, u"新名"_s, [&](PendingChange &change) {
         const QStringList input = change.input();
         const QByteArray before = m_fixture->library().bytes();
         HelperProcess holder;
-        QVERIFY(holder.start({u"hold-lock"_s, m_fixture->library().path(), lock}));
+        QVERIFY(holder.start({u"hold-lock"_s, m_fixture->library().path(), lockMode(lock)}));
         QCOMPARE(holder.nextLine(), u"locked"_s);
 
         QElapsedTimer waited;
@@ -96,19 +116,19 @@ void TestConcurrency::lockedFileRefusesTheChangeUntilReleased()
 
 void TestConcurrency::showingDataHoldsNoLock_data()
 {
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("the category tree") << u"tree"_s;
-    QTest::newRow("a category opened") << u"category"_s;
-    QTest::newRow("a snippet's code") << u"snippet"_s;
-    QTest::newRow("a snippet's notes") << u"notes"_s;
-    QTest::newRow("the entry dialog's categories") << u"entry"_s;
-    QTest::newRow("the category manager's list") << u"manager"_s;
-    QTest::newRow("search hits") << u"search"_s;
+    QTest::addColumn<OnScreen>("shown");
+    QTest::newRow("the category tree") << OnScreen::Tree;
+    QTest::newRow("a category opened") << OnScreen::Category;
+    QTest::newRow("a snippet's code") << OnScreen::Code;
+    QTest::newRow("a snippet's notes") << OnScreen::Notes;
+    QTest::newRow("the entry dialog's categories") << OnScreen::EntryDialog;
+    QTest::newRow("the category manager's list") << OnScreen::CategoryManager;
+    QTest::newRow("search hits") << OnScreen::SearchHits;
 }
 
 void TestConcurrency::showingDataHoldsNoLock()
 {
-    QFETCH(QString, shown);
+    QFETCH(OnScreen, shown);
     TestLibrary &library = m_fixture->library();
     // More rows than one read of the file brings in, so that a reader left half-way would still hold its lock.
     for (int i = 0; i < 300; ++i)
@@ -118,13 +138,13 @@ void TestConcurrency::showingDataHoldsNoLock()
                            {}, {}, u"备注%1"_s.arg(i));
     QVERIFY(m_fixture->start());
 
-    if (shown == u"entry"_s || shown == u"manager"_s) {
-        const QString launcher = shown == u"entry"_s ? u"按钮1"_s : u"按钮4"_s;
+    if (shown == OnScreen::EntryDialog || shown == OnScreen::CategoryManager) {
+        const QString launcher = shown == OnScreen::EntryDialog ? u"按钮1"_s : u"按钮4"_s;
         QVERIFY(DialogUser::whileOpen(m_fixture->control<QPushButton>(launcher),
                                       [&](QDialog *) { QVERIFY(anotherProcessWritesNow()); }));
         return;
     }
-    if (shown == u"search"_s) {
+    if (shown == OnScreen::SearchHits) {
         QVERIFY(DialogUser::whileOpen(m_fixture->control<QPushButton>(u"按钮2"_s), [&](QDialog *dialog) {
             QTest::mouseClick(dialog->findChild<QCheckBox *>(u"选择框1"_s), Qt::LeftButton);
             DialogUser::paste(dialog->findChild<QLineEdit *>(u"编辑框1"_s), u"代码"_s);
@@ -134,13 +154,13 @@ void TestConcurrency::showingDataHoldsNoLock()
         }));
         return;
     }
-    if (shown != u"tree"_s) {
+    if (shown != OnScreen::Tree) {
         m_fixture->doubleClick(1);
         QCOMPARE(m_fixture->items().childItems(1).size(), 300);
     }
-    if (shown == u"snippet"_s || shown == u"notes"_s)
+    if (shown == OnScreen::Code || shown == OnScreen::Notes)
         m_fixture->click(m_fixture->itemNamed(u"代码299"_s));
-    if (shown == u"notes"_s)
+    if (shown == OnScreen::Notes)
         m_fixture->control<QRadioButton>(u"单选框5"_s)->click();
     QVERIFY(anotherProcessWritesNow());
     // And the program sees the other process's row at its next read.

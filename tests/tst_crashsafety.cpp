@@ -24,6 +24,17 @@ bool isHotJournal(const QString &path)
     return journal.open(QIODevice::ReadOnly) && journal.read(8) == QByteArray::fromHex("d9d505f920a163d7");
 }
 
+// Every random choice of a run comes from this seed: the clicks before each kill, the wait before
+// it and what the program's user does. A failing run prints it; set the variable to replay it.
+constexpr char kSeedVariable[] = "VANTREL_CRASH_SEED";
+
+quint32 runSeed()
+{
+    bool given = false;
+    const quint32 seed = qEnvironmentVariable(kSeedVariable).toUInt(&given);
+    return given ? seed : QRandomGenerator::system()->generate();
+}
+
 } // namespace
 
 // Crashes: the program is killed with SIGKILL at random moments while a user adds snippets and
@@ -69,6 +80,10 @@ void TestCrashSafety::killedProgramLosesNothingAcknowledged()
     const QString journal = library.path() + u"-journal"_s;
     library.close();
 
+    const quint32 seed = runSeed();
+    qInfo("random seed %u (%s=%u replays this run's choices)", seed, kSeedVariable, seed);
+    QRandomGenerator random(seed);
+
     LibraryModel acknowledged;
     int acknowledgedChanges = 0;
     int hotJournals = 0;
@@ -76,12 +91,12 @@ void TestCrashSafety::killedProgramLosesNothingAcknowledged()
     int reportedFailures = 0;
     for (int round = 0; round < kRounds; ++round) {
         HelperProcess program;
-        QVERIFY(program.start({u"churn"_s, library.folder(), u"r%1"_s.arg(round), QString::number(round)}));
+        QVERIFY(program.start({u"churn"_s, library.folder(), u"r%1"_s.arg(round), QString::number(random.generate())}));
         QVERIFY(program.lineStartingWith(u"READY"_s));
-        const int clicks = 1 + int(QRandomGenerator::global()->bounded(kMaxClicksBeforeKill));
+        const int clicks = 1 + int(random.bounded(kMaxClicksBeforeKill));
         for (int click = 0; click < clicks; ++click)
             QVERIFY(program.lineStartingWith(u"TRY "_s));
-        QThread::usleep(QRandomGenerator::global()->bounded(10000));
+        QThread::usleep(random.bounded(10000));
         program.kill();
 
         // The change under way at the kill may or may not have reached the file; nothing else may differ.
@@ -107,7 +122,7 @@ void TestCrashSafety::killedProgramLosesNothingAcknowledged()
             ++hotJournals;
 
         // The next start comes first: it, not a test connection, finds the hot journal.
-        QVERIFY2(m_fixture->start(), qPrintable(u"round %1"_s.arg(round)));
+        QVERIFY2(m_fixture->start(), qPrintable(u"round %1, seed %2"_s.arg(round).arg(seed)));
         QVERIFY(library.reopen());
         QCOMPARE(library.value(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
         const LibraryModel inFile = LibraryModel::read(library);
@@ -116,8 +131,8 @@ void TestCrashSafety::killedProgramLosesNothingAcknowledged()
             LibraryModel made = acknowledged;
             if (underWay)
                 made.apply(*underWay);
-            QVERIFY2(inFile == made,
-                     qPrintable(u"round %1:\n%2"_s.arg(round).arg(inFile.differenceFrom(acknowledged))));
+            QVERIFY2(inFile == made, qPrintable(u"round %1, seed %2:\n%3"_s.arg(round).arg(seed).arg(
+                                         inFile.differenceFrom(acknowledged))));
             acknowledged = made;
             ++unacknowledgedButMade;
         }

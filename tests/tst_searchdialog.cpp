@@ -1,4 +1,5 @@
 #include "browser/OutputBox.h"
+#include "support/ArrivalWatch.h"
 #include "support/MainWindowFixture.h"
 #include "support/WindowSystemInput.h"
 
@@ -417,6 +418,7 @@ void TestSearchDialog::clickDuringASearchWaitsForIt()
     int hitsWhenPressed = -1;
     int currentWhenPressed = -2;
     int searches = 0;
+    bool uiRanDuringSearch = false;
     withDialog([&](QDialog *dialog) {
         auto *target = control<QPushButton>(dialog, button);
         auto *searchButton = control<QPushButton>(dialog, u"按钮1"_s);
@@ -433,7 +435,8 @@ void TestSearchDialog::clickDuringASearchWaitsForIt()
             });
             postClick(target);
         });
-        QTest::mouseClick(searchButton, Qt::LeftButton);
+        uiRanDuringSearch = uiRanWhileArriving([&] { QTest::mouseClick(searchButton, Qt::LeftButton); },
+                                               [&] { return qint64(m_fixture->items().childItems(0).size()); });
         QCOMPARE(searches, 1);
         QCOMPARE(hitsWhenPressed, -1);
         QVERIFY(dialog->isVisible());
@@ -443,7 +446,9 @@ void TestSearchDialog::clickDuringASearchWaitsForIt()
         else
             QTRY_VERIFY(!dialog->isVisible());
     });
-    // The click waited for the running search, which it did not cut short.
+    // The hits showed as they came, and the click waited for the running search, which it did not
+    // cut short.
+    QVERIFY(uiRanDuringSearch);
     QCOMPARE(hitsWhenPressed, kSnippets);
     QCOMPARE(currentWhenPressed, 1);
     QCOMPARE(searches, staysOpen ? 2 : 1);

@@ -7,6 +7,30 @@ using namespace Qt::Literals::StringLiterals;
 
 using Shown = ScriptedMessages::Shown;
 
+namespace {
+
+// The current item when 删除代码 is pressed: the root, none at all, the category 甲, or the n-th
+// snippet under 甲.
+enum class Current { Root, None, Category, Snippet };
+// What happens to the library behind the program's back before the deletion.
+enum class Fault { None, RowGone, Refused };
+
+struct Situation {
+    Current current;
+    int snippet;
+    bool expand;
+    Fault fault;
+    int answer;
+    QList<Shown> messages;
+    // The current item's snippet.
+    bool deleted;
+    bool rebuilt;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Situation)
+
 // Deleting the snippet of the current tree item: the refusals, the question, the deletion by ID
 // and what the tree and the table look like afterwards.
 class TestSnippetDeletion : public QObject
@@ -62,13 +86,7 @@ QString TestSnippetDeletion::treeShape() const
 
 void TestSnippetDeletion::situations_data()
 {
-    QTest::addColumn<QString>("current"); // "root", "none", "甲" or a snippet item as "#n" (n-th under 甲)
-    QTest::addColumn<bool>("expand");
-    QTest::addColumn<QString>("fault"); // "", "gone" (row deleted meanwhile) or "refused" (the engine refuses)
-    QTest::addColumn<int>("answer");
-    QTest::addColumn<QList<Shown>>("messages");
-    QTest::addColumn<bool>("deleted"); // the current item's snippet
-    QTest::addColumn<bool>("rebuilt");
+    QTest::addColumn<Situation>("situation");
 
     const Shown category{u"不支持删除分类名称，目前只支持删除命令！"_s, 16, u"提示"_s};
     const Shown select{u"选择要删除的命令"_s, 16, u"提示"_s};
@@ -78,48 +96,49 @@ void TestSnippetDeletion::situations_data()
     const Shown failed{u"删除失败！"_s, 16, u"提示"_s};
 
     QTest::newRow("root with children: the category refusal comes first")
-        << u"root"_s << false << QString() << 5 << QList<Shown>{category} << false << false;
-    QTest::newRow("no current item") << u"none"_s << false << QString() << 5 << QList<Shown>{select} << false << false;
+        << Situation{Current::Root, 0, false, Fault::None, 5, QList<Shown>{category}, false, false};
+    QTest::newRow("no current item") << Situation{Current::None,        0,     false, Fault::None, 5,
+                                                  QList<Shown>{select}, false, false};
     QTest::newRow("an expanded category")
-        << u"甲"_s << true << QString() << 5 << QList<Shown>{category} << false << false;
+        << Situation{Current::Category, 0, true, Fault::None, 5, QList<Shown>{category}, false, false};
     QTest::newRow("an unexpanded category is no snippet either")
-        << u"甲"_s << false << QString() << 5 << QList<Shown>{category} << false << false;
-    QTest::newRow("answer no") << u"#1"_s << true << QString() << 6 << QList<Shown>{ask(u"a"_s)} << false << false;
-    QTest::newRow("answer yes") << u"#1"_s << true << QString() << 5 << QList<Shown>{ask(u"a"_s)} << true << true;
+        << Situation{Current::Category, 0, false, Fault::None, 5, QList<Shown>{category}, false, false};
+    QTest::newRow("answer no") << Situation{Current::Snippet,          1,     true, Fault::None, 6,
+                                            QList<Shown>{ask(u"a"_s)}, false, false};
+    QTest::newRow("answer yes") << Situation{Current::Snippet,          1,    true, Fault::None, 5,
+                                             QList<Shown>{ask(u"a"_s)}, true, true};
     QTest::newRow("two of one name: only the current one goes")
-        << u"#3"_s << true << QString() << 5 << QList<Shown>{ask(u"同"_s)} << true << true;
-    QTest::newRow("an empty name") << u"#0"_s << true << QString() << 5
-                                   << QList<Shown>{{u"是否要删除选中的：  ？"_s, 68, u"提示"_s}} << true << true;
+        << Situation{Current::Snippet, 3, true, Fault::None, 5, QList<Shown>{ask(u"同"_s)}, true, true};
+    QTest::newRow("an empty name") << Situation{Current::Snippet,
+                                                0,
+                                                true,
+                                                Fault::None,
+                                                5,
+                                                QList<Shown>{{u"是否要删除选中的：  ？"_s, 68, u"提示"_s}},
+                                                true,
+                                                true};
     QTest::newRow("a row already gone still succeeds")
-        << u"#1"_s << true << u"gone"_s << 5 << QList<Shown>{ask(u"a"_s)} << true << true;
+        << Situation{Current::Snippet, 1, true, Fault::RowGone, 5, QList<Shown>{ask(u"a"_s)}, true, true};
     QTest::newRow("a refused deletion keeps row and tree")
-        << u"#1"_s << true << u"refused"_s << 5 << QList<Shown>{ask(u"a"_s), failed} << false << false;
+        << Situation{Current::Snippet, 1, true, Fault::Refused, 5, QList<Shown>{ask(u"a"_s), failed}, false, false};
 }
 
 void TestSnippetDeletion::situations()
 {
-    QFETCH(QString, current);
-    QFETCH(bool, expand);
-    QFETCH(QString, fault);
-    QFETCH(int, answer);
-    QFETCH(QList<Shown>, messages);
-    QFETCH(bool, deleted);
-    QFETCH(bool, rebuilt);
+    QFETCH(Situation, situation);
 
     QVERIFY(m_fixture->start());
-    if (expand)
+    if (situation.expand)
         m_fixture->doubleClick(1);
-    if (current == u"root")
-        m_fixture->click(0);
-    else if (current == u"none")
-        m_fixture->tree()->selectionModel()->clear();
-    else if (current == u"甲")
-        m_fixture->click(1);
-    else
-        m_fixture->click(m_fixture->items().childItems(1).at(current.mid(1).toInt()));
-    if (fault == u"gone")
+    switch (situation.current) {
+    case Current::Root: m_fixture->click(0); break;
+    case Current::None: m_fixture->tree()->selectionModel()->clear(); break;
+    case Current::Category: m_fixture->click(1); break;
+    case Current::Snippet: m_fixture->click(m_fixture->items().childItems(1).at(situation.snippet)); break;
+    }
+    if (situation.fault == Fault::RowGone)
         QVERIFY(m_fixture->library().exec(u"DELETE FROM 源码数据库 WHERE 源码名称 = 'a'"_s));
-    if (fault == u"refused")
+    if (situation.fault == Fault::Refused)
         QVERIFY(m_fixture->library().exec(
             u"CREATE TRIGGER keep BEFORE DELETE ON 源码数据库 BEGIN SELECT RAISE(ABORT, 'kept'); END"_s));
 
@@ -127,17 +146,17 @@ void TestSnippetDeletion::situations()
     const QString shapeBefore = treeShape();
     const QString outputBefore = m_fixture->control<QWidget>(u"编辑框1"_s)->property("plainText").toString();
     m_fixture->messages().takeShown();
-    m_fixture->messages().answerNext(answer);
+    m_fixture->messages().answerNext(situation.answer);
     m_fixture->control<QPushButton>(u"按钮3"_s)->click();
 
-    QCOMPARE(m_fixture->messages().takeShown(), messages);
+    QCOMPARE(m_fixture->messages().takeShown(), situation.messages);
     QList<int> remaining = m_ids;
-    if (deleted)
+    if (situation.deleted)
         remaining.removeOne(currentId);
-    if (fault == u"gone")
+    if (situation.fault == Fault::RowGone)
         remaining.removeOne(m_ids.at(0));
     QCOMPARE(snippetIds(), remaining);
-    QCOMPARE(treeShape(), rebuilt ? u"[分类查询][甲][乙] current 1"_s : shapeBefore);
+    QCOMPARE(treeShape(), situation.rebuilt ? u"[分类查询][甲][乙] current 1"_s : shapeBefore);
     // The viewer is not touched by a deletion.
     QCOMPARE(m_fixture->control<QWidget>(u"编辑框1"_s)->property("plainText").toString(), outputBefore);
 }

@@ -1,3 +1,4 @@
+#include "support/DialogUser.h"
 #include "support/MainWindowFixture.h"
 
 #include "db/Statements.h"
@@ -19,18 +20,12 @@ using Messages = QList<ScriptedMessages::Shown>;
 
 namespace {
 
-// The seven texts of one snippet, in the order the dialog writes them.
-struct Entry {
-    QString name, category, code, dllDeclarations, dataTypes, constants, notes;
-    QStringList columns() const { return {name, category, code, dllDeclarations, dataTypes, constants, notes}; }
-};
-
 const QString kSnippetRows =
     u"SELECT 源码名称, 源码分类, 代码区域, 引用Api, 引用数据, 引用常量, 源码备注 FROM 源码数据库 ORDER BY ID"_s;
 
 } // namespace
 
-Q_DECLARE_METATYPE(Entry)
+Q_DECLARE_METATYPE(SnippetTexts)
 
 // The snippet entry dialog, opened from the main window's 新增代码 button.
 class TestSnippetEntryDialog : public QObject
@@ -52,10 +47,8 @@ private slots:
     void onlyBackRebuildsTheTree();
 
 private:
-    // Types the entry into the dialog's boxes and picks its category.
-    static void fillIn(QDialog *dialog, const Entry &entry);
-    // The six boxes and the category, in the order of Entry.
-    static QStringList boxes(QDialog *dialog);
+    // Fills in the boxes and picks the category, failing the test when the category is no choice.
+    static void fillIn(QDialog *dialog, const SnippetTexts &entry);
     static void pressAdd(QDialog *dialog);
     QStringList storedRows();
 
@@ -73,31 +66,14 @@ void TestSnippetEntryDialog::cleanup()
     verifyNoVisibleWindow();
 }
 
-void TestSnippetEntryDialog::fillIn(QDialog *dialog, const Entry &entry)
+void TestSnippetEntryDialog::fillIn(QDialog *dialog, const SnippetTexts &entry)
 {
-    dialog->findChild<QLineEdit *>(u"编辑框6"_s)->setText(entry.name);
-    auto *category = dialog->findChild<QComboBox *>(u"组合框1"_s);
-    category->setCurrentIndex(category->findText(entry.category, Qt::MatchFixedString | Qt::MatchCaseSensitive));
-    dialog->findChild<QPlainTextEdit *>(u"编辑框1"_s)->setPlainText(entry.code);
-    dialog->findChild<QPlainTextEdit *>(u"编辑框2"_s)->setPlainText(entry.dllDeclarations);
-    dialog->findChild<QPlainTextEdit *>(u"编辑框3"_s)->setPlainText(entry.dataTypes);
-    dialog->findChild<QPlainTextEdit *>(u"编辑框4"_s)->setPlainText(entry.constants);
-    dialog->findChild<QLineEdit *>(u"编辑框5"_s)->setText(entry.notes);
-}
-
-QStringList TestSnippetEntryDialog::boxes(QDialog *dialog)
-{
-    QStringList texts{dialog->findChild<QLineEdit *>(u"编辑框6"_s)->text(),
-                      dialog->findChild<QComboBox *>(u"组合框1"_s)->currentText()};
-    for (const QString &name : {u"编辑框1"_s, u"编辑框2"_s, u"编辑框3"_s, u"编辑框4"_s})
-        texts << dialog->findChild<QPlainTextEdit *>(name)->toPlainText();
-    texts << dialog->findChild<QLineEdit *>(u"编辑框5"_s)->text();
-    return texts;
+    QVERIFY2(DialogUser::fillInSnippet(dialog, entry), qPrintable(entry.category));
 }
 
 void TestSnippetEntryDialog::pressAdd(QDialog *dialog)
 {
-    QTest::mouseClick(dialog->findChild<QPushButton *>(u"按钮1"_s), Qt::LeftButton);
+    DialogUser::press(dialog, u"按钮1"_s);
 }
 
 QStringList TestSnippetEntryDialog::storedRows()
@@ -130,7 +106,8 @@ void TestSnippetEntryDialog::openingState()
             // The row with an empty name is skipped; the rest come in the order of the table.
             QCOMPARE(choices, (QStringList{u"甲"_s, u"乙's"_s}));
             QCOMPARE(category->currentIndex(), 0);
-            QCOMPARE(boxes(dialog), (QStringList{u""_s, u"甲"_s, u""_s, u""_s, u""_s, u""_s, u""_s}));
+            QCOMPARE(DialogUser::snippetBoxes(dialog),
+                     (QStringList{u""_s, u"甲"_s, u""_s, u""_s, u""_s, u""_s, u""_s}));
             QCOMPARE(QApplication::focusWidget(), dialog->findChild<QLineEdit *>(u"编辑框6"_s));
             QVERIFY(dialog->findChild<QPushButton *>(u"按钮1"_s)->isDefault());
             QVERIFY(!dialog->findChild<QPushButton *>(u"按钮2"_s)->isDefault());
@@ -186,32 +163,33 @@ void TestSnippetEntryDialog::validation()
 
 void TestSnippetEntryDialog::storedRowReadsBackExactly_data()
 {
-    QTest::addColumn<Entry>("entry");
+    QTest::addColumn<SnippetTexts>("entry");
 
     const QString code = u"Sub 甲()\n\tMsgBox \"它's\" ' 注释\n\u00a0\u2028\n  End Sub\n\n"_s;
-    QTest::newRow("multi-line, quotes, no-break space, line separator") << Entry{
+    QTest::newRow("multi-line, quotes, no-break space, line separator") << SnippetTexts{
         u"名 'x' \"y\""_s,    u"乙's"_s, code, u"Declare \"a\"\n"_s, u"Type T\n'\nEnd Type"_s, u"Const C = \"'\""_s,
         u"备注 'a' \"b\"  "_s};
-    QTest::newRow("empty fields") << Entry{u"只有名"_s, u"甲"_s, {}, {}, {}, {}, {}};
+    QTest::newRow("empty fields") << SnippetTexts{u"只有名"_s, u"甲"_s, {}, {}, {}, {}, {}};
 
     QString big;
     for (int line = 0; big.size() < 3'000'000; ++line)
         big += u"第%1行 \"引号\" 'quote'\t代码\n"_s.arg(line);
     // Longer than a line box holds by default.
     const QString longLine = QString(40'000, u'备') + u"尾"_s;
-    QTest::newRow("megabytes") << Entry{longLine, u"甲"_s, big, big, big.left(100'000), big.right(1'000), longLine};
+    QTest::newRow("megabytes") << SnippetTexts{longLine,          u"甲"_s,          big,     big,
+                                               big.left(100'000), big.right(1'000), longLine};
 }
 
 void TestSnippetEntryDialog::storedRowReadsBackExactly()
 {
-    QFETCH(Entry, entry);
+    QFETCH(SnippetTexts, entry);
     m_fixture->library().addCategory(u"甲"_s);
     m_fixture->library().addCategory(u"乙's"_s);
     QVERIFY(m_fixture->start());
 
     QVERIFY(m_fixture->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
         fillIn(dialog, entry);
-        QCOMPARE(boxes(dialog).mid(0, 2), entry.columns().mid(0, 2));
+        QCOMPARE(DialogUser::snippetBoxes(dialog).mid(0, 2), entry.columns().mid(0, 2));
         pressAdd(dialog);
     }));
     QCOMPARE(m_fixture->messages().shown(), (Messages{{u"数据入库成功！"_s, 64, u"提示"_s}}));
@@ -235,7 +213,7 @@ void TestSnippetEntryDialog::severalSnippetsInOneVisit()
         fillIn(dialog, {u"一"_s, u"乙"_s, u"c1"_s, u"d1"_s, u"t1"_s, u"k1"_s, u"n1"_s});
         pressAdd(dialog);
         // The texts go, the category stays, and the focus has not moved.
-        QCOMPARE(boxes(dialog), (QStringList{u""_s, u"乙"_s, u""_s, u""_s, u""_s, u""_s, u""_s}));
+        QCOMPARE(DialogUser::snippetBoxes(dialog), (QStringList{u""_s, u"乙"_s, u""_s, u""_s, u""_s, u""_s, u""_s}));
         QCOMPARE(QApplication::focusWidget(), dialog->findChild<QPushButton *>(u"按钮1"_s));
         pressAdd(dialog);
         fillIn(dialog, {u"二"_s, u"乙"_s, u"c2"_s, {}, {}, {}, {}});
@@ -280,13 +258,13 @@ void TestSnippetEntryDialog::failedSaveKeepsEveryBox()
         QVERIFY(m_fixture->library().exec(sql));
     QVERIFY(m_fixture->start());
 
-    const Entry entry{u"名"_s, u"甲"_s, u"代码\n"_s, u"声明"_s, u"类型"_s, u"常量"_s, u"坏"_s};
+    const SnippetTexts entry{u"名"_s, u"甲"_s, u"代码\n"_s, u"声明"_s, u"类型"_s, u"常量"_s, u"坏"_s};
     QVERIFY(m_fixture->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
         for (const QString &sql : whileOpen)
             QVERIFY(m_fixture->library().exec(sql));
         fillIn(dialog, entry);
         pressAdd(dialog);
-        QCOMPARE(boxes(dialog), entry.columns());
+        QCOMPARE(DialogUser::snippetBoxes(dialog), entry.columns());
         if (!correctedNotes.isEmpty()) {
             dialog->findChild<QLineEdit *>(u"编辑框5"_s)->setText(correctedNotes);
             pressAdd(dialog);
@@ -306,18 +284,18 @@ void TestSnippetEntryDialog::failedSaveKeepsEveryBox()
 
 void TestSnippetEntryDialog::onlyBackRebuildsTheTree_data()
 {
-    QTest::addColumn<QString>("closing");
+    QTest::addColumn<DialogUser::Closing>("closing");
     QTest::addColumn<QStringList>("categoryLevel");
 
     // Rebuilt, the tree holds the categories as the table has them now, none opened yet.
-    QTest::newRow("返回") << u"返回"_s << QStringList{u"甲="_s, u"乙="_s};
-    QTest::newRow("Escape") << u"Escape"_s << QStringList{u"甲=[旧]"_s};
-    QTest::newRow("window closed") << u"close"_s << QStringList{u"甲=[旧]"_s};
+    QTest::newRow("返回") << DialogUser::Closing::Back << QStringList{u"甲="_s, u"乙="_s};
+    QTest::newRow("Escape") << DialogUser::Closing::Escape << QStringList{u"甲=[旧]"_s};
+    QTest::newRow("window closed") << DialogUser::Closing::Window << QStringList{u"甲=[旧]"_s};
 }
 
 void TestSnippetEntryDialog::onlyBackRebuildsTheTree()
 {
-    QFETCH(QString, closing);
+    QFETCH(DialogUser::Closing, closing);
     QFETCH(QStringList, categoryLevel);
 
     m_fixture->library().addCategory(u"甲"_s);
@@ -331,12 +309,7 @@ void TestSnippetEntryDialog::onlyBackRebuildsTheTree()
         m_fixture->library().addCategory(u"乙"_s);
         fillIn(dialog, {u"新"_s, u"甲"_s, {}, {}, {}, {}, {}});
         pressAdd(dialog);
-        if (closing == u"返回")
-            QTest::mouseClick(dialog->findChild<QPushButton *>(u"按钮2"_s), Qt::LeftButton);
-        else if (closing == u"Escape")
-            QTest::keyClick(dialog, Qt::Key_Escape);
-        else
-            dialog->close();
+        DialogUser::close(dialog, closing, u"按钮2"_s);
         closed = !dialog->isVisible();
     }));
     QVERIFY(closed);

@@ -22,9 +22,52 @@ struct Row {
 const QStringList kRadios{u"单选框1"_s, u"单选框2"_s, u"单选框3"_s, u"单选框4"_s, u"单选框5"_s};
 const QStringList kIndicators{u"标签_代码"_s, u"标签_声明"_s, u"标签_数据"_s, u"标签_常量"_s, u"标签_备注"_s};
 
+// What the user does: clicks the first item bearing a text, clicks radio 1 to 5, types into the
+// output box, presses the copy button.
+enum class Gesture { Select, Radio, Type, Copy };
+
+struct Action {
+    Gesture gesture;
+    QString text;
+    int radio = 0;
+};
+
+Action select(const QString &item)
+{
+    return {Gesture::Select, item};
+}
+
+Action radio(int number)
+{
+    return {Gesture::Radio, {}, number};
+}
+
+Action type(const QString &text)
+{
+    return {Gesture::Type, text};
+}
+
+Action copy()
+{
+    return {Gesture::Copy, {}};
+}
+
+// The library, what the user does, and what the window then shows: the checked radio, the copy
+// caption, the indicators (five characters, 1 for a lit one, 0 for a clear one), the output box
+// and the clipboard.
+struct ViewerCase {
+    QList<Row> rows;
+    QList<Action> actions;
+    int radio;
+    QString caption;
+    QString lit;
+    QString shown;
+    QString clipboard;
+};
+
 } // namespace
 
-Q_DECLARE_METATYPE(QList<Row>)
+Q_DECLARE_METATYPE(ViewerCase)
 
 // The viewer: what a selection, a radio click and the copy button leave in the view mode, the
 // copy caption, the five indicators, the output box and the clipboard.
@@ -42,9 +85,7 @@ private slots:
 
 private:
     void startWith(const QList<Row> &rows);
-    // "select:TEXT" clicks the first item bearing TEXT, "radio:N" clicks radio N (1 to 5),
-    // "type:TEXT" types into the output box, "copy" presses the copy button.
-    void perform(const QString &action);
+    void perform(const Action &action);
     int checkedRadio() const;
     // Five characters, 1 for a lit indicator ("有" in red), 0 for a clear one (no caption).
     QString indicators() const;
@@ -88,23 +129,23 @@ void TestSnippetViewer::startWith(const QList<Row> &rows)
     QCOMPARE(m_fixture->items().childItems(1).size(), rows.size());
 }
 
-void TestSnippetViewer::perform(const QString &action)
+void TestSnippetViewer::perform(const Action &action)
 {
-    const QString argument = action.section(u':', 1);
-    if (action.startsWith(u"select:")) {
-        const int item = m_fixture->itemNamed(argument);
+    switch (action.gesture) {
+    case Gesture::Select: {
+        const int item = m_fixture->itemNamed(action.text);
         QVERIFY(item != TreeItemModel::kNoItem);
         m_fixture->click(item);
         QCOMPARE(m_fixture->items().itemAt(m_fixture->tree()->currentIndex()), item);
-    } else if (action.startsWith(u"radio:")) {
-        auto *radio = m_fixture->control<QRadioButton>(kRadios.at(argument.toInt() - 1));
+        break;
+    }
+    case Gesture::Radio: {
+        auto *radio = m_fixture->control<QRadioButton>(kRadios.at(action.radio - 1));
         QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(4, radio->height() / 2));
-    } else if (action.startsWith(u"type:")) {
-        QTest::keyClicks(output(), argument);
-    } else if (action == u"copy") {
-        m_fixture->control<QPushButton>(u"按钮_功能"_s)->click();
-    } else {
-        QFAIL(qPrintable(action));
+        break;
+    }
+    case Gesture::Type: QTest::keyClicks(output(), action.text); break;
+    case Gesture::Copy: m_fixture->control<QPushButton>(u"按钮_功能"_s)->click(); break;
     }
 }
 
@@ -133,13 +174,7 @@ QString TestSnippetViewer::indicators() const
 
 void TestSnippetViewer::events_data()
 {
-    QTest::addColumn<QList<Row>>("rows");
-    QTest::addColumn<QStringList>("actions");
-    QTest::addColumn<int>("radio");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("lit");
-    QTest::addColumn<QString>("shown");
-    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<ViewerCase>("viewerCase");
 
     const Row full{u"全"_s, u"code"_s, u"api"_s, u"data"_s, u"const"_s, u"notes"_s};
     const Row some{u"部分"_s, u"c\nd"_s, QString(), u"types"_s, QString(), u"n"_s};
@@ -149,67 +184,85 @@ void TestSnippetViewer::events_data()
     const Row exact{u"换行"_s, u"a\r\nb\rc\n\td\u00a0e"_s, {}, {}, {}, {}};
     const QString untouched = u"<clipboard untouched>"_s;
 
-    QTest::newRow("selection shows the code and lights present fields")
-        << QList<Row>{some} << QStringList{u"select:部分"_s} << 1 << u"复制代码"_s << u"10101"_s << u"c\nd"_s
-        << untouched;
-    QTest::newRow("declarations alone light their indicator alone")
-        << QList<Row>{apiOnly} << QStringList{u"select:声明"_s} << 1 << u"复制代码"_s << u"01000"_s << u""_s
-        << untouched;
-    QTest::newRow("data types alone light their indicator alone")
-        << QList<Row>{dataOnly} << QStringList{u"select:数据"_s} << 1 << u"复制代码"_s << u"00100"_s << u""_s
-        << untouched;
-    QTest::newRow("absent fields read as empty")
-        << QList<Row>{absent} << QStringList{u"select:空"_s} << 1 << u"复制代码"_s << u"00000"_s << u""_s << untouched;
-    QTest::newRow("each radio shows its field") << QList<Row>{full} << QStringList{u"select:全"_s, u"radio:2"_s} << 2
-                                                << u"复制声明"_s << u"11111"_s << u"api"_s << untouched;
-    QTest::newRow("constants") << QList<Row>{full} << QStringList{u"select:全"_s, u"radio:4"_s} << 4 << u"复制常量"_s
-                               << u"11111"_s << u"const"_s << untouched;
-    QTest::newRow("notes") << QList<Row>{full} << QStringList{u"select:全"_s, u"radio:5"_s} << 5 << u"复制备注"_s
-                           << u"11111"_s << u"notes"_s << untouched;
-    QTest::newRow("an empty field empties the box") << QList<Row>{some} << QStringList{u"select:部分"_s, u"radio:2"_s}
-                                                    << 2 << u"复制声明"_s << u"10101"_s << u""_s << untouched;
+    QTest::newRow("selection shows the code and lights present fields") << ViewerCase{
+        QList<Row>{some}, QList<Action>{select(u"部分"_s)}, 1, u"复制代码"_s, u"10101"_s, u"c\nd"_s, untouched};
+    QTest::newRow("declarations alone light their indicator alone") << ViewerCase{
+        QList<Row>{apiOnly}, QList<Action>{select(u"声明"_s)}, 1, u"复制代码"_s, u"01000"_s, u""_s, untouched};
+    QTest::newRow("data types alone light their indicator alone") << ViewerCase{
+        QList<Row>{dataOnly}, QList<Action>{select(u"数据"_s)}, 1, u"复制代码"_s, u"00100"_s, u""_s, untouched};
+    QTest::newRow("absent fields read as empty") << ViewerCase{
+        QList<Row>{absent}, QList<Action>{select(u"空"_s)}, 1, u"复制代码"_s, u"00000"_s, u""_s, untouched};
+    QTest::newRow("each radio shows its field") << ViewerCase{
+        QList<Row>{full}, QList<Action>{select(u"全"_s), radio(2)}, 2, u"复制声明"_s, u"11111"_s, u"api"_s, untouched};
+    QTest::newRow("constants") << ViewerCase{
+        QList<Row>{full}, QList<Action>{select(u"全"_s), radio(4)}, 4, u"复制常量"_s, u"11111"_s, u"const"_s,
+        untouched};
+    QTest::newRow("notes") << ViewerCase{
+        QList<Row>{full}, QList<Action>{select(u"全"_s), radio(5)}, 5, u"复制备注"_s, u"11111"_s, u"notes"_s,
+        untouched};
+    QTest::newRow("an empty field empties the box") << ViewerCase{
+        QList<Row>{some}, QList<Action>{select(u"部分"_s), radio(2)}, 2, u"复制声明"_s, u"10101"_s, u""_s, untouched};
     QTest::newRow("selection returns to the code view")
-        << QList<Row>{full, some} << QStringList{u"select:全"_s, u"radio:3"_s, u"select:部分"_s} << 1 << u"复制代码"_s
-        << u"10101"_s << u"c\nd"_s << untouched;
+        << ViewerCase{QList<Row>{full, some},
+                      QList<Action>{select(u"全"_s), radio(3), select(u"部分"_s)},
+                      1,
+                      u"复制代码"_s,
+                      u"10101"_s,
+                      u"c\nd"_s,
+                      untouched};
     QTest::newRow("a category item matches no snippet")
-        << QList<Row>{full} << QStringList{u"select:全"_s, u"radio:3"_s, u"select:甲"_s} << 1 << u"复制代码"_s
-        << u"00000"_s << u"data"_s << untouched;
+        << ViewerCase{QList<Row>{full},
+                      QList<Action>{select(u"全"_s), radio(3), select(u"甲"_s)},
+                      1,
+                      u"复制代码"_s,
+                      u"00000"_s,
+                      u"data"_s,
+                      untouched};
     QTest::newRow("a radio with a category current keeps the text")
-        << QList<Row>{full} << QStringList{u"select:全"_s, u"select:甲"_s, u"radio:5"_s} << 5 << u"复制备注"_s
-        << u"00000"_s << u"code"_s << untouched;
+        << ViewerCase{QList<Row>{full},
+                      QList<Action>{select(u"全"_s), select(u"甲"_s), radio(5)},
+                      5,
+                      u"复制备注"_s,
+                      u"00000"_s,
+                      u"code"_s,
+                      untouched};
     QTest::newRow("two snippets of one name: the last row wins, any row lights")
-        << QList<Row>{{u"同"_s, u"first"_s, u"api"_s, u""_s, u""_s, u""_s},
-                      {u"同"_s, u"second"_s, u""_s, u""_s, u""_s, u"n"_s}}
-        << QStringList{u"select:同"_s} << 1 << u"复制代码"_s << u"11001"_s << u"second"_s << untouched;
-    QTest::newRow("copy takes the text exactly") << QList<Row>{exact} << QStringList{u"select:换行"_s, u"copy"_s} << 1
-                                                 << u"复制代码"_s << u"10000"_s << u"a\nb\nc\n\td e"_s << exact.code;
-    QTest::newRow("copy takes the user's edits")
-        << QList<Row>{full} << QStringList{u"select:全"_s, u"type:>>"_s, u"copy"_s} << 1 << u"复制代码"_s << u"11111"_s
-        << u">>code"_s << u">>code"_s;
-    QTest::newRow("copy of an empty box") << QList<Row>{dataOnly} << QStringList{u"select:数据"_s, u"copy"_s} << 1
-                                          << u"复制代码"_s << u"00100"_s << u""_s << u""_s;
+        << ViewerCase{QList<Row>{{u"同"_s, u"first"_s, u"api"_s, u""_s, u""_s, u""_s},
+                                 {u"同"_s, u"second"_s, u""_s, u""_s, u""_s, u"n"_s}},
+                      QList<Action>{select(u"同"_s)},
+                      1,
+                      u"复制代码"_s,
+                      u"11001"_s,
+                      u"second"_s,
+                      untouched};
+    QTest::newRow("copy takes the text exactly") << ViewerCase{
+        QList<Row>{exact}, QList<Action>{select(u"换行"_s), copy()}, 1, u"复制代码"_s, u"10000"_s, u"a\nb\nc\n\td e"_s,
+        exact.code};
+    QTest::newRow("copy takes the user's edits") << ViewerCase{QList<Row>{full},
+                                                               QList<Action>{select(u"全"_s), type(u">>"_s), copy()},
+                                                               1,
+                                                               u"复制代码"_s,
+                                                               u"11111"_s,
+                                                               u">>code"_s,
+                                                               u">>code"_s};
+    QTest::newRow("copy of an empty box") << ViewerCase{
+        QList<Row>{dataOnly}, QList<Action>{select(u"数据"_s), copy()}, 1, u"复制代码"_s, u"00100"_s, u""_s, u""_s};
 }
 
 void TestSnippetViewer::events()
 {
-    QFETCH(QList<Row>, rows);
-    QFETCH(QStringList, actions);
-    QFETCH(int, radio);
-    QFETCH(QString, caption);
-    QFETCH(QString, lit);
-    QFETCH(QString, shown);
-    QFETCH(QString, clipboard);
+    QFETCH(ViewerCase, viewerCase);
 
     QGuiApplication::clipboard()->setText(u"<clipboard untouched>"_s);
-    startWith(rows);
-    for (const QString &action : std::as_const(actions))
+    startWith(viewerCase.rows);
+    for (const Action &action : std::as_const(viewerCase.actions))
         perform(action);
 
-    QCOMPARE(checkedRadio(), radio);
-    QCOMPARE(m_fixture->control<QPushButton>(u"按钮_功能"_s)->text(), caption);
-    QCOMPARE(indicators(), lit);
-    QCOMPARE(output()->toPlainText(), shown);
-    QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+    QCOMPARE(checkedRadio(), viewerCase.radio);
+    QCOMPARE(m_fixture->control<QPushButton>(u"按钮_功能"_s)->text(), viewerCase.caption);
+    QCOMPARE(indicators(), viewerCase.lit);
+    QCOMPARE(output()->toPlainText(), viewerCase.shown);
+    QCOMPARE(QGuiApplication::clipboard()->text(), viewerCase.clipboard);
     QVERIFY(m_fixture->messages().shown().isEmpty());
 }
 
@@ -221,7 +274,7 @@ void TestSnippetViewer::caretReturnsToTheStart()
     startWith({{u"长"_s, longCode, {}, {}, {}, longCode}});
     m_fixture->click(m_fixture->itemNamed(u"长"_s));
 
-    for (const QString &action : {u"radio:5"_s, u"select:甲"_s, u"radio:1"_s}) {
+    for (const Action &action : {radio(5), select(u"甲"_s), radio(1)}) {
         output()->moveCursor(QTextCursor::End);
         QVERIFY(output()->verticalScrollBar()->value() > 0);
         perform(action);
@@ -234,10 +287,10 @@ void TestSnippetViewer::caretReturnsToTheStart()
 void TestSnippetViewer::clickOnTheCurrentItemShowsItAgain()
 {
     startWith({{u"全"_s, u"code"_s, u"api"_s, {}, {}, {}}});
-    perform(u"select:全"_s);
-    perform(u"radio:2"_s);
+    perform(select(u"全"_s));
+    perform(radio(2));
     QCOMPARE(output()->toPlainText(), u"api"_s);
-    perform(u"select:全"_s);
+    perform(select(u"全"_s));
     QCOMPARE(checkedRadio(), 1);
     QCOMPARE(output()->toPlainText(), u"code"_s);
 }

@@ -50,7 +50,40 @@ bool setFileSizeLimit(rlim_t bytes)
     return setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
+// What the full storage lacks: a page within SQLite's own page limit, or a byte within the file
+// system's size limit.
+enum class Limit { Pages, Bytes };
+
+// What happens to the library file under the running program.
+enum class FileFault { Truncated, CutAfterTheFirstPage, Overwritten, Replaced, Deleted };
+constexpr FileFault kFileFaults[]{FileFault::Truncated, FileFault::CutAfterTheFirstPage, FileFault::Overwritten,
+                                  FileFault::Replaced, FileFault::Deleted};
+
+QString describe(FileFault fault)
+{
+    switch (fault) {
+    case FileFault::Truncated: return u"truncated"_s;
+    case FileFault::CutAfterTheFirstPage: return u"cut after the first page"_s;
+    case FileFault::Overwritten: return u"overwritten"_s;
+    case FileFault::Replaced: return u"replaced"_s;
+    case FileFault::Deleted: return u"deleted"_s;
+    }
+    return {};
+}
+
+// Why the program refuses a library at start-up: the file was spoilt in one of the ways above, an
+// inner page was damaged, or another process holds it locked.
+struct Refusal {
+    enum Cause { Spoilt, InnerPageDamaged, Locked };
+    FileFault fault;
+    Cause cause;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Limit)
+Q_DECLARE_METATYPE(FileFault)
+Q_DECLARE_METATYPE(Refusal)
 
 // The library's storage failing under the running program: a file that cannot grow, a file that
 // is truncated, overwritten, replaced or deleted, and a file the program refuses at start-up.
@@ -74,7 +107,7 @@ private slots:
 
 private:
     // Truncates, overwrites, replaces or deletes the library file under the running program.
-    void spoil(const QString &fault);
+    void spoil(FileFault fault);
 
     std::unique_ptr<MainWindowFixture> m_fixture;
 };
@@ -93,20 +126,20 @@ void TestStorageFaults::cleanup()
 void TestStorageFaults::fullStorageRefusesTheChange_data()
 {
     QTest::addColumn<PendingChange::Kind>("kind");
-    QTest::addColumn<QString>("limit");
+    QTest::addColumn<Limit>("limit");
     // A deletion needs no new page, so only the file system's limit, which the journal meets
     // too, can refuse it.
     for (const PendingChange::Kind kind : PendingChange::kKinds) {
         if (kind != PendingChange::Kind::DeleteCategory)
-            QTest::addRow("%s, no page to spare", qPrintable(PendingChange::describe(kind))) << kind << u"pages"_s;
-        QTest::addRow("%s, no byte to spare", qPrintable(PendingChange::describe(kind))) << kind << u"bytes"_s;
+            QTest::addRow("%s, no page to spare", qPrintable(PendingChange::describe(kind))) << kind << Limit::Pages;
+        QTest::addRow("%s, no byte to spare", qPrintable(PendingChange::describe(kind))) << kind << Limit::Bytes;
     }
 }
 
 void TestStorageFaults::fullStorageRefusesTheChange()
 {
     QFETCH(PendingChange::Kind, kind);
-    QFETCH(QString, limit);
+    QFETCH(Limit, limit);
 
     const rlim_t usualLimit = fileSizeLimit();
     const auto restoreLimit = qScopeGuard([usualLimit] { setFileSizeLimit(usualLimit); });
@@ -120,7 +153,7 @@ void TestStorageFaults::fullStorageRefusesTheChange()
         QSqlQuery pragma(QSqlDatabase::database(added.first(), false));
         QVERIFY(pragma.exec(u"PRAGMA max_page_count"_s) && pragma.next());
         const qint64 unlimitedPages = pragma.value(0).toLongLong();
-        if (limit == u"pages"_s) {
+        if (limit == Limit::Pages) {
             QVERIFY(pragma.exec(u"PRAGMA freelist_count"_s) && pragma.next());
             QCOMPARE(pragma.value(0).toInt(), 0);
             QVERIFY(pragma.exec(u"PRAGMA page_count"_s) && pragma.next());
@@ -147,41 +180,41 @@ void TestStorageFaults::fullStorageRefusesTheChange()
     }));
 }
 
-void TestStorageFaults::spoil(const QString &fault)
+void TestStorageFaults::spoil(FileFault fault)
 {
     const QString path = m_fixture->library().path();
     QFile file(path);
-    if (fault == u"truncated"_s) {
-        QVERIFY(file.resize(0));
-    } else if (fault == u"cut after the first page"_s) {
-        QVERIFY(file.resize(4096));
-    } else if (fault == u"overwritten"_s) {
+    switch (fault) {
+    case FileFault::Truncated: QVERIFY(file.resize(0)); break;
+    case FileFault::CutAfterTheFirstPage: QVERIFY(file.resize(4096)); break;
+    case FileFault::Overwritten: {
         const qint64 size = file.size();
         QVERIFY(file.open(QIODevice::ReadWrite));
         QCOMPARE(file.write(QByteArray("Not a library any more. ").repeated(int(size / 24 + 1)).left(size)), size);
         file.close();
-    } else if (fault == u"replaced"_s) {
+        break;
+    }
+    case FileFault::Replaced: {
         const QString other = path + u".new"_s;
         QFile replacement(other);
         QVERIFY(replacement.open(QIODevice::WriteOnly));
         replacement.write("Notes that took the library's place.\n");
         replacement.close();
         QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
-    } else if (fault == u"deleted"_s) {
-        QVERIFY(file.remove());
-    } else {
-        QFAIL(qPrintable(fault));
+        break;
+    }
+    case FileFault::Deleted: QVERIFY(file.remove()); break;
     }
 }
 
 void TestStorageFaults::unreadableFileRefusesTheChange_data()
 {
     QTest::addColumn<PendingChange::Kind>("kind");
-    QTest::addColumn<QString>("fault");
-    for (const QString &fault :
-         {u"truncated"_s, u"cut after the first page"_s, u"overwritten"_s, u"replaced"_s, u"deleted"_s}) {
+    QTest::addColumn<FileFault>("fault");
+    for (const FileFault fault : kFileFaults) {
         for (const PendingChange::Kind kind : PendingChange::kKinds) {
-            QTest::addRow("%s, %s", qPrintable(fault), qPrintable(PendingChange::describe(kind))) << kind << fault;
+            QTest::addRow("%s, %s", qPrintable(describe(fault)), qPrintable(PendingChange::describe(kind)))
+                << kind << fault;
         }
     }
 }
@@ -189,7 +222,7 @@ void TestStorageFaults::unreadableFileRefusesTheChange_data()
 void TestStorageFaults::unreadableFileRefusesTheChange()
 {
     QFETCH(PendingChange::Kind, kind);
-    QFETCH(QString, fault);
+    QFETCH(FileFault, fault);
 
     QVERIFY(PendingChange::prepare(*m_fixture, kind, u"新名"_s, [&](PendingChange &change) {
         m_fixture->library().close();
@@ -204,20 +237,20 @@ void TestStorageFaults::unreadableFileRefusesTheChange()
 
 void TestStorageFaults::unreadableFileReadsAsEmpty_data()
 {
-    QTest::addColumn<QString>("fault");
+    QTest::addColumn<FileFault>("fault");
     QTest::addColumn<QStringList>("categoriesShown");
-    QTest::newRow("truncated") << u"truncated"_s << QStringList();
-    QTest::newRow("cut after the first page") << u"cut after the first page"_s << QStringList();
-    QTest::newRow("overwritten") << u"overwritten"_s << QStringList();
+    QTest::newRow("truncated") << FileFault::Truncated << QStringList();
+    QTest::newRow("cut after the first page") << FileFault::CutAfterTheFirstPage << QStringList();
+    QTest::newRow("overwritten") << FileFault::Overwritten << QStringList();
     // The program still holds the file it opened, but that file no longer has a name: what it
     // holds exists for no one else, so the program shows nothing of it.
-    QTest::newRow("replaced") << u"replaced"_s << QStringList();
-    QTest::newRow("deleted") << u"deleted"_s << QStringList();
+    QTest::newRow("replaced") << FileFault::Replaced << QStringList();
+    QTest::newRow("deleted") << FileFault::Deleted << QStringList();
 }
 
 void TestStorageFaults::unreadableFileReadsAsEmpty()
 {
-    QFETCH(QString, fault);
+    QFETCH(FileFault, fault);
     QFETCH(QStringList, categoriesShown);
     TestLibrary &library = m_fixture->library();
     library.addCategory(u"甲"_s);
@@ -238,33 +271,33 @@ void TestStorageFaults::unreadableFileReadsAsEmpty()
 
 void TestStorageFaults::refusedLibraryIsLeftAsItWas_data()
 {
-    QTest::addColumn<QString>("fault");
-    QTest::newRow("truncated") << u"cut after the first page"_s;
-    QTest::newRow("overwritten") << u"overwritten"_s;
-    QTest::newRow("an inner page damaged") << u"damaged"_s;
-    QTest::newRow("locked by another process") << u"locked"_s;
+    QTest::addColumn<Refusal>("refusal");
+    QTest::newRow("truncated") << Refusal{FileFault::CutAfterTheFirstPage, Refusal::Spoilt};
+    QTest::newRow("overwritten") << Refusal{FileFault::Overwritten, Refusal::Spoilt};
+    QTest::newRow("an inner page damaged") << Refusal{{}, Refusal::InnerPageDamaged};
+    QTest::newRow("locked by another process") << Refusal{{}, Refusal::Locked};
 }
 
 void TestStorageFaults::refusedLibraryIsLeftAsItWas()
 {
-    QFETCH(QString, fault);
+    QFETCH(Refusal, refusal);
     TestLibrary &library = m_fixture->library();
     for (int i = 0; i < 200; ++i)
         library.addSnippet(u"代码%1"_s.arg(i), u"甲"_s, u"Sub 代码()\nEnd Sub\n"_s.repeated(50));
     library.close();
 
     HelperProcess holder;
-    if (fault == u"locked"_s) {
+    if (refusal.cause == Refusal::Locked) {
         QVERIFY(holder.start({u"hold-lock"_s, library.path(), u"exclusive"_s}));
         QCOMPARE(holder.nextLine(), u"locked"_s);
-    } else if (fault == u"damaged"_s) {
+    } else if (refusal.cause == Refusal::InnerPageDamaged) {
         QByteArray bytes = library.bytes();
         const qsizetype page = bytes.size() / 4096 / 2;
         bytes.replace(page * 4096, 4096, QByteArray(4096, '\x5a'));
         QFile file(library.path());
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
     } else {
-        spoil(fault);
+        spoil(refusal.fault);
     }
     const QMap<QString, QByteArray> before = folderContents(library.folder());
 

@@ -1,4 +1,5 @@
 #include "app/UiYield.h"
+#include "support/ArrivalWatch.h"
 #include "support/WindowSystemInput.h"
 
 #include <QApplication>
@@ -9,8 +10,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-// The yield of the row loops on its own, with no rows and no views: a click that arrives during a
-// loop waits for its end and then runs at once, with nothing else happening to wake the program.
+// The yield of the row loops on its own, with no rows and no views: timers run while the loop goes
+// on, and a click that arrives during a loop waits for its end and then runs at once, with
+// nothing else happening to wake the program.
 class TestUiYield : public QObject
 {
     Q_OBJECT
@@ -34,13 +36,21 @@ void TestUiYield::heldClickRunsAsSoonAsTheLoopEnds()
         loopRunningAtClick = yield.loopRunning();
         eventLoop.quit();
     });
+    qint64 rows = 0;
+    bool uiRanDuringLoop = false;
     QTimer::singleShot(0, &eventLoop, [&] {
-        UiYield::Loop loop(yield);
-        postClick(&button);
-        QElapsedTimer rows;
-        rows.start();
-        while (rows.elapsed() < 200)
-            loop.YieldToUi();
+        uiRanDuringLoop = uiRanWhileArriving(
+            [&] {
+                UiYield::Loop loop(yield);
+                postClick(&button);
+                QElapsedTimer clock;
+                clock.start();
+                while (clock.elapsed() < 200) {
+                    ++rows;
+                    loop.YieldToUi();
+                }
+            },
+            [&] { return rows; });
     });
     QTimer::singleShot(3000, &eventLoop, [&] {
         watchdogFired = true;
@@ -49,6 +59,7 @@ void TestUiYield::heldClickRunsAsSoonAsTheLoopEnds()
     eventLoop.exec();
 
     QVERIFY(!watchdogFired);
+    QVERIFY(uiRanDuringLoop);
     QVERIFY(!loopRunningAtClick);
 }
 

@@ -40,7 +40,12 @@ QStringList folderEntries(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+// What already stands where the tool is told to create a library.
+enum class Existing { Library, OtherFile, EmptyFile, Folder, DanglingLink };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Existing)
 
 class TestVantrelDb : public QObject
 {
@@ -119,33 +124,34 @@ void TestVantrelDb::sampleIsAFullStarterLibrary()
 
 void TestVantrelDb::refusesWhateverExists_data()
 {
-    QTest::addColumn<QString>("existing");
-    QTest::newRow("library") << u"library"_s;
-    QTest::newRow("other file") << u"file"_s;
-    QTest::newRow("empty file") << u"empty"_s;
-    QTest::newRow("folder") << u"folder"_s;
-    QTest::newRow("dangling link") << u"link"_s;
+    QTest::addColumn<Existing>("existing");
+    QTest::newRow("library") << Existing::Library;
+    QTest::newRow("other file") << Existing::OtherFile;
+    QTest::newRow("empty file") << Existing::EmptyFile;
+    QTest::newRow("folder") << Existing::Folder;
+    QTest::newRow("dangling link") << Existing::DanglingLink;
 }
 
 void TestVantrelDb::refusesWhateverExists()
 {
-    QFETCH(QString, existing);
+    QFETCH(Existing, existing);
     TestLibrary library;
     QVERIFY(library.isValid());
     library.addCategory(u"网络"_s);
     library.close();
     const QString path = library.folder() + u"/target.Mdb"_s;
-    if (existing == u"library"_s) {
-        QVERIFY(QFile::copy(library.path(), path));
-    } else if (existing == u"file"_s || existing == u"empty"_s) {
+    switch (existing) {
+    case Existing::Library: QVERIFY(QFile::copy(library.path(), path)); break;
+    case Existing::OtherFile:
+    case Existing::EmptyFile: {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        if (existing == u"file"_s)
+        if (existing == Existing::OtherFile)
             file.write("my notes\n");
-    } else if (existing == u"folder"_s) {
-        QVERIFY(QDir().mkdir(path));
-    } else {
-        QVERIFY(QFile::link(library.folder() + u"/nowhere.Mdb"_s, path));
+        break;
+    }
+    case Existing::Folder: QVERIFY(QDir().mkdir(path)); break;
+    case Existing::DanglingLink: QVERIFY(QFile::link(library.folder() + u"/nowhere.Mdb"_s, path)); break;
     }
     QFile target(path);
     const QByteArray bytes = target.open(QIODevice::ReadOnly) ? target.readAll() : QByteArray();
@@ -161,7 +167,7 @@ void TestVantrelDb::refusesWhateverExists()
         QVERIFY(!target.open(QIODevice::ReadOnly) || target.readAll() == bytes);
         target.close();
     }
-    QCOMPARE(QFileInfo(path).isSymLink(), existing == u"link"_s);
+    QCOMPARE(QFileInfo(path).isSymLink(), existing == Existing::DanglingLink);
 }
 
 void TestVantrelDb::syntheticLibraryIsReproducible()

@@ -1,5 +1,6 @@
 #include "tools/SyntheticLibrary.h"
 
+#include "db/ConnectionName.h"
 #include "db/Schema.h"
 #include "db/SqlTransaction.h"
 #include "db/Statements.h"
@@ -107,8 +108,7 @@ bool SyntheticLibrary::fill(const QString &path, QString *error)
         return false;
     }
     m_random.seed(m_options.seed);
-    static int count = 0;
-    const QString connectionName = u"vantrel-synthetic-library-%1"_s.arg(++count);
+    const QString connectionName = uniqueConnectionName(u"synthetic-library"_s);
     bool committed = false;
     {
         const QSqlDatabase db = Schema::openDirect(path, connectionName);

@@ -1,11 +1,14 @@
 #include "support/DialogUser.h"
 
+#include "app/DialogLauncher.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -14,6 +17,34 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// How often the driver looks for modal dialogs left open; one found twice in a row fails the
+// drive, so a test ends within two intervals instead of hanging.
+constexpr int kWatchdogIntervalMs = 1000;
+
+DialogLauncher *launcherBehind(QAbstractButton *button)
+{
+    for (DialogLauncher *launcher : button->window()->findChildren<DialogLauncher *>()) {
+        if (launcher->button() == button)
+            return launcher;
+    }
+    return nullptr;
+}
+
+QList<QWidget *> modalWindows()
+{
+    QList<QWidget *> windows;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->isModal())
+            windows.append(window);
+    }
+    return windows;
+}
+
+QString nameOf(const QWidget *window)
+{
+    return u"%1 (%2)"_s.arg(window->objectName(), window->windowTitle());
+}
 
 QTreeWidget *categoryList(const QDialog *dialog)
 {
@@ -39,24 +70,63 @@ QPoint rowCentre(QTreeWidget *list, int row)
 
 bool DialogUser::whileOpen(QAbstractButton *launcher, const std::function<void(QDialog *)> &work)
 {
-    bool opened = false;
-    std::function<void()> attempt;
-    attempt = [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            QTimer::singleShot(0, launcher, attempt);
-            return;
+    DialogLauncher *opener = launcherBehind(launcher);
+    if (!opener) {
+        qWarning("%s opens no dialog", qPrintable(launcher->objectName()));
+        return false;
+    }
+    // Modal windows already up belong to whoever drives them; only what opens from here on is
+    // watched.
+    const QList<QWidget *> upBefore = modalWindows();
+    QPointer<QDialog> driven;
+    QString drivenName;
+    bool worked = false;
+    bool leftOpen = false;
+    QList<QPointer<QWidget>> seenOpen;
+    QTimer watchdog;
+    watchdog.setInterval(kWatchdogIntervalMs);
+    QObject::connect(&watchdog, &QTimer::timeout, &watchdog, [&] {
+        for (QWidget *window : modalWindows()) {
+            if (window == driven || upBefore.contains(window))
+                continue;
+            // Seen at two ticks in a row: nobody is going to close it, and the dialog being driven
+            // cannot return while it is up.
+            if (!seenOpen.contains(window)) {
+                seenOpen.append(window);
+                continue;
+            }
+            qWarning("the modal dialog %s was left open while %s was being driven; closing it",
+                     qPrintable(nameOf(window)), qPrintable(drivenName));
+            leftOpen = true;
+            window->close();
         }
-        // Input reaches the dialog the way it reaches it on screen only once it is active.
-        opened = QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; });
-        if (opened)
-            work(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    };
-    QTimer::singleShot(0, launcher, attempt);
+    });
+    const QMetaObject::Connection whenOpened =
+        QObject::connect(opener, &DialogLauncher::opened, &watchdog, [&](QDialog *dialog) {
+            if (!drivenName.isEmpty())
+                return;
+            driven = dialog;
+            drivenName = nameOf(dialog);
+            watchdog.start();
+            // Runs once the dialog's own modal loop has started.
+            QTimer::singleShot(0, dialog, [&, dialog] {
+                // Input reaches the dialog the way it reaches it on screen only once it is active.
+                if (QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; })) {
+                    work(dialog);
+                    worked = true;
+                } else {
+                    qWarning("the dialog %s never became active", qPrintable(nameOf(dialog)));
+                }
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+        });
     launcher->click();
-    return opened;
+    QObject::disconnect(whenOpened);
+    watchdog.stop();
+    if (drivenName.isEmpty())
+        qWarning("%s opened no dialog", qPrintable(launcher->objectName()));
+    return worked && !leftOpen;
 }
 
 void DialogUser::paste(QWidget *box, const QString &text)
@@ -77,6 +147,15 @@ void DialogUser::paste(QWidget *box, const QString &text)
 void DialogUser::press(QDialog *dialog, const QString &button)
 {
     QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
+}
+
+void DialogUser::close(QDialog *dialog, Closing closing, const QString &backButton)
+{
+    switch (closing) {
+    case Closing::Back: press(dialog, backButton); break;
+    case Closing::Escape: QTest::keyClick(dialog, Qt::Key_Escape); break;
+    case Closing::Window: dialog->close(); break;
+    }
 }
 
 bool DialogUser::fillInSnippet(QDialog *dialog, const SnippetTexts &texts)

@@ -3,6 +3,7 @@
 #include "support/SnippetTexts.h"
 
 #include <QString>
+#include <QMetaType>
 #include <QStringList>
 
 #include <functional>
@@ -16,13 +17,19 @@ class QWidget;
 class DialogUser
 {
 public:
-    // Opens the dialog with its launcher button and runs work while it is modal; closes it
-    // afterwards unless work did. False when no dialog came up and became active.
+    // The three ways a user leaves a dialog: its back button, Escape, the window's close button.
+    enum class Closing { Back, Escape, Window };
+
+    // Presses a DialogLauncher's button and runs work on the dialog it opens, once that is modal
+    // and active; closes it afterwards unless work did. False, with a warning naming the dialog,
+    // when no dialog came up or became active, or when another modal dialog was left open
+    // meanwhile: that one is closed so that the caller fails instead of hanging.
     static bool whileOpen(QAbstractButton *launcher, const std::function<void(QDialog *)> &work);
 
     // Replaces what a line or text box holds with text, pasted from the clipboard.
     static void paste(QWidget *box, const QString &text);
     static void press(QDialog *dialog, const QString &button);
+    static void close(QDialog *dialog, Closing closing, const QString &backButton);
 
     // The entry dialog: fills in the six boxes and picks the category among the choices; false
     // when no choice bears the category's exact name.
@@ -41,3 +48,5 @@ public:
     // The picked ID, the picked name and the new name.
     static QStringList renameBoxes(const QDialog *dialog);
 };
+
+Q_DECLARE_METATYPE(DialogUser::Closing)

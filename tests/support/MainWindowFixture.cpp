@@ -1,10 +1,10 @@
 #include "support/MainWindowFixture.h"
 
+#include "support/DialogUser.h"
+
 #include <QApplication>
-#include <QDialog>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -90,24 +90,7 @@ void MainWindowFixture::pressKey(Qt::Key key)
 
 bool MainWindowFixture::whileDialogOpen(const QString &launcher, const std::function<void(QDialog *)> &drive)
 {
-    bool opened = false;
-    std::function<void()> attempt;
-    attempt = [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            QTimer::singleShot(0, m_window.get(), attempt);
-            return;
-        }
-        opened = true;
-        // Input reaches the dialog the way it reaches it on screen only once it is active.
-        QTRY_COMPARE(QApplication::activeWindow(), dialog);
-        drive(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    };
-    QTimer::singleShot(0, m_window.get(), attempt);
-    control<QPushButton>(launcher)->click();
-    return opened;
+    return DialogUser::whileOpen(control<QPushButton>(launcher), drive);
 }
 
 void verifyNoVisibleWindow()

@@ -43,8 +43,7 @@ public:
     // The first item with this text, or TreeItemModel::kNoItem.
     int itemNamed(const QString &text) const;
 
-    // Presses a launcher button and runs drive on its dialog once that is open and active, then
-    // closes the dialog unless drive did. False when no dialog came up.
+    // DialogUser::whileOpen on the launcher button of this name.
     bool whileDialogOpen(const QString &launcher, const std::function<void(QDialog *)> &drive);
 
     // Gestures on the tree's items.

@@ -1,5 +1,6 @@
 #include "support/TestLibrary.h"
 
+#include "db/ConnectionName.h"
 #include "db/Schema.h"
 #include "db/Statements.h"
 
@@ -25,8 +26,7 @@ void fail(const QString &what)
 
 TestLibrary::TestLibrary(const QString &relativePath)
 {
-    static int count = 0;
-    m_connectionName = u"test-library-%1"_s.arg(++count);
+    m_connectionName = uniqueConnectionName(u"test-library"_s);
     m_path = m_folder.filePath(relativePath);
     QString error;
     if (!m_folder.isValid() || !QDir().mkpath(QFileInfo(m_path).absolutePath()) ||
