@@ -84,16 +84,16 @@ void TestSnippetDeletion::situations_data()
         << u"甲"_s << true << QString() << 5 << QList<Shown>{category} << false << false;
     QTest::newRow("an unexpanded category is no snippet either")
         << u"甲"_s << false << QString() << 5 << QList<Shown>{category} << false << false;
-    QTest::newRow("answer no") << u"#1"_s << true << QString() << 6 << QList<Shown>{ask(u"a"_s)} << false << false;
-    QTest::newRow("answer yes") << u"#1"_s << true << QString() << 5 << QList<Shown>{ask(u"a"_s)} << true << true;
+    QTest::newRow("answer no") << u"#3"_s << true << QString() << 6 << QList<Shown>{ask(u"a"_s)} << false << false;
+    QTest::newRow("answer yes") << u"#3"_s << true << QString() << 5 << QList<Shown>{ask(u"a"_s)} << true << true;
     QTest::newRow("two of one name: only the current one goes")
-        << u"#3"_s << true << QString() << 5 << QList<Shown>{ask(u"同"_s)} << true << true;
+        << u"#1"_s << true << QString() << 5 << QList<Shown>{ask(u"同"_s)} << true << true;
     QTest::newRow("an empty name") << u"#0"_s << true << QString() << 5
                                    << QList<Shown>{{u"是否要删除选中的：  ？"_s, 68, u"提示"_s}} << true << true;
     QTest::newRow("a row already gone still succeeds")
-        << u"#1"_s << true << u"gone"_s << 5 << QList<Shown>{ask(u"a"_s)} << true << true;
+        << u"#3"_s << true << u"gone"_s << 5 << QList<Shown>{ask(u"a"_s)} << true << true;
     QTest::newRow("a refused deletion keeps row and tree")
-        << u"#1"_s << true << u"refused"_s << 5 << QList<Shown>{ask(u"a"_s), failed} << false << false;
+        << u"#3"_s << true << u"refused"_s << 5 << QList<Shown>{ask(u"a"_s), failed} << false << false;
 }
 
 void TestSnippetDeletion::situations()

@@ -2,8 +2,12 @@
 #include "support/MainWindowFixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QDialog>
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -38,7 +42,10 @@ private slots:
     void events_data();
     void events();
     void caretReturnsToTheStart();
-    void clickOnTheCurrentItemShowsItAgain();
+    void twinsShowTheirOwnRows();
+    void aRowGoneMeanwhileMatchesNothing();
+    void clickOnTheShownSnippetKeepsTheEditAndTheMode();
+    void firstItemOfARebuildOpensOnItsFirstClick();
 
 private:
     void startWith(const QList<Row> &rows);
@@ -177,10 +184,6 @@ void TestSnippetViewer::events_data()
     QTest::newRow("a radio with a category current keeps the text")
         << QList<Row>{full} << QStringList{u"select:全"_s, u"select:甲"_s, u"radio:5"_s} << 5 << u"复制备注"_s
         << u"00000"_s << u"code"_s << untouched;
-    QTest::newRow("two snippets of one name: the last row wins, any row lights")
-        << QList<Row>{{u"同"_s, u"first"_s, u"api"_s, u""_s, u""_s, u""_s},
-                      {u"同"_s, u"second"_s, u""_s, u""_s, u""_s, u"n"_s}}
-        << QStringList{u"select:同"_s} << 1 << u"复制代码"_s << u"11001"_s << u"second"_s << untouched;
     QTest::newRow("copy takes the text exactly") << QList<Row>{exact} << QStringList{u"select:换行"_s, u"copy"_s} << 1
                                                  << u"复制代码"_s << u"10000"_s << u"a\nb\nc\n\td e"_s << exact.code;
     QTest::newRow("copy takes the user's edits")
@@ -231,15 +234,98 @@ void TestSnippetViewer::caretReturnsToTheStart()
     }
 }
 
-void TestSnippetViewer::clickOnTheCurrentItemShowsItAgain()
+void TestSnippetViewer::twinsShowTheirOwnRows()
+{
+    startWith({{u"同"_s, u"first"_s, u"api"_s, {}, {}, {}}, {u"同"_s, u"second"_s, {}, {}, {}, u"n"_s}});
+    const QList<int> twins = m_fixture->items().childItems(1);
+    auto *copy = m_fixture->control<QPushButton>(u"按钮_功能"_s);
+
+    m_fixture->click(twins.at(1));
+    QCOMPARE(output()->text(), u"second"_s);
+    QCOMPARE(indicators(), u"10001"_s);
+    perform(u"radio:5"_s);
+    QCOMPARE(output()->text(), u"n"_s);
+    m_fixture->click(twins.at(0));
+    QCOMPARE(checkedRadio(), 1);
+    QCOMPARE(output()->text(), u"first"_s);
+    QCOMPARE(indicators(), u"11000"_s);
+    perform(u"radio:5"_s);
+    QCOMPARE(output()->text(), QString());
+    perform(u"radio:2"_s);
+    copy->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"api"_s);
+
+    // 删除代码 on the first twin takes the row whose texts were on view; the second stays itself.
+    m_fixture->messages().answerNext(5);
+    m_fixture->control<QPushButton>(u"按钮3"_s)->click();
+    m_fixture->doubleClick(1);
+    QCOMPARE(m_fixture->childTexts(1), QStringList{u"同"_s});
+    m_fixture->click(m_fixture->items().childItems(1).at(0));
+    QCOMPARE(output()->text(), u"second"_s);
+    QCOMPARE(indicators(), u"10001"_s);
+    QCOMPARE(m_fixture->library().rows(u"SELECT 代码区域 FROM 源码数据库"_s), QList<QVariantList>{{u"second"_s}});
+}
+
+void TestSnippetViewer::aRowGoneMeanwhileMatchesNothing()
+{
+    startWith({{u"甲一"_s, u"one"_s, u"api"_s, {}, {}, {}}, {u"甲二"_s, u"two"_s, u"api"_s, {}, {}, u"n"_s}});
+    perform(u"select:甲一"_s);
+    perform(u"radio:2"_s);
+    // Another program deletes the second snippet while the tree still lists it.
+    QVERIFY(m_fixture->library().exec(u"DELETE FROM 源码数据库 WHERE 源码名称 = '甲二'"_s));
+    perform(u"select:甲二"_s);
+    QCOMPARE(checkedRadio(), 1);
+    QCOMPARE(m_fixture->control<QPushButton>(u"按钮_功能"_s)->text(), u"复制代码"_s);
+    QCOMPARE(indicators(), u"00000"_s);
+    QCOMPARE(output()->text(), u"api"_s);
+    perform(u"radio:5"_s);
+    QCOMPARE(output()->text(), u"api"_s);
+    QVERIFY(m_fixture->messages().shown().isEmpty());
+}
+
+void TestSnippetViewer::clickOnTheShownSnippetKeepsTheEditAndTheMode()
 {
     startWith({{u"全"_s, u"code"_s, u"api"_s, {}, {}, {}}});
     perform(u"select:全"_s);
     perform(u"radio:2"_s);
-    QCOMPARE(output()->toPlainText(), u"api"_s);
+    perform(u"type:>>"_s);
     perform(u"select:全"_s);
+    QCOMPARE(checkedRadio(), 2);
+    QCOMPARE(m_fixture->control<QPushButton>(u"按钮_功能"_s)->text(), u"复制声明"_s);
+    QCOMPARE(indicators(), u"11000"_s);
+    QCOMPARE(output()->text(), u">>api"_s);
+    perform(u"copy"_s);
+    QCOMPARE(QGuiApplication::clipboard()->text(), u">>api"_s);
+}
+
+void TestSnippetViewer::firstItemOfARebuildOpensOnItsFirstClick()
+{
+    startWith({{u"全"_s, u"whole"_s, u"api"_s, {}, {}, {}}, {u"半"_s, u"half"_s, {}, {}, {}, {}}});
+    perform(u"select:全"_s);
+    perform(u"radio:2"_s);
+    // The rebuild makes the category current, without showing it.
+    m_fixture->control<QPushButton>(u"按钮_初始"_s)->click();
+    QCOMPARE(m_fixture->items().itemAt(m_fixture->tree()->currentIndex()), 1);
+    QCOMPARE(checkedRadio(), 2);
+    m_fixture->click(1);
     QCOMPARE(checkedRadio(), 1);
-    QCOMPARE(output()->toPlainText(), u"code"_s);
+    QCOMPARE(indicators(), u"00000"_s);
+    QCOMPARE(output()->text(), u"api"_s);
+
+    // So does the first hit of each search, though the item shown last had the same number.
+    for (const auto &[keyword, shown] : {std::pair{u"%"_s, u"half"_s}, std::pair{u"全"_s, u"whole"_s}}) {
+        QVERIFY(m_fixture->whileDialogOpen(u"按钮2"_s, [&keyword](QDialog *dialog) {
+            QTest::mouseClick(dialog->findChild<QCheckBox *>(u"选择框1"_s), Qt::LeftButton);
+            QInputMethodEvent typed;
+            typed.setCommitString(keyword);
+            QApplication::sendEvent(dialog->findChild<QLineEdit *>(u"编辑框1"_s), &typed);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(u"按钮1"_s), Qt::LeftButton);
+        }));
+        QCOMPARE(m_fixture->items().itemAt(m_fixture->tree()->currentIndex()), 1);
+        m_fixture->click(1);
+        QCOMPARE(output()->text(), shown);
+    }
+    QCOMPARE(indicators(), u"11000"_s);
 }
 
 QTEST_MAIN(TestSnippetViewer)
