@@ -46,6 +46,8 @@ private slots:
     void aRowGoneMeanwhileMatchesNothing();
     void clickOnTheShownSnippetKeepsTheEditAndTheMode();
     void firstItemOfARebuildOpensOnItsFirstClick();
+    void editsCanBeUndoneAndRedone();
+    void eachShownTextStartsAnEmptyHistory();
 
 private:
     void startWith(const QList<Row> &rows);
@@ -326,6 +328,50 @@ void TestSnippetViewer::firstItemOfARebuildOpensOnItsFirstClick()
         QCOMPARE(output()->text(), shown);
     }
     QCOMPARE(indicators(), u"11000"_s);
+}
+
+void TestSnippetViewer::editsCanBeUndoneAndRedone()
+{
+    const QString code = u"a\r\nb"_s;
+    startWith({{u"全"_s, code, {}, {}, {}, {}}});
+    perform(u"select:全"_s);
+    QVERIFY(!output()->document()->isUndoAvailable());
+    output()->moveCursor(QTextCursor::End);
+    perform(u"type:xy"_s);
+    QCOMPARE(output()->text(), u"a\nbxy"_s);
+
+    QTest::keyClick(output(), Qt::Key_Z, Qt::ControlModifier);
+    // Back to the stored text exactly, its CR LF included.
+    QCOMPARE(output()->text(), code);
+    QTest::keyClick(output(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(output()->text(), u"a\nbxy"_s);
+    QTest::keyClick(output(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(output(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(output()->text(), u"a\nbxy"_s);
+}
+
+void TestSnippetViewer::eachShownTextStartsAnEmptyHistory()
+{
+    // Long enough to go into the box in several parts.
+    QString longCode;
+    for (int line = 0; line < 20000; ++line)
+        longCode += u"line %1 of a long snippet\n"_s.arg(line);
+    startWith({{u"长"_s, longCode, {}, {}, {}, u"notes"_s}, {u"短"_s, u"short"_s, {}, {}, {}, {}}});
+
+    perform(u"select:短"_s);
+    perform(u"type:edit"_s);
+    QVERIFY(output()->document()->isUndoAvailable());
+    perform(u"select:长"_s);
+    QCOMPARE(output()->text(), longCode);
+    QCOMPARE(output()->document()->availableUndoSteps(), 0);
+    QTest::keyClick(output(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(output()->text(), longCode);
+
+    perform(u"type:edit"_s);
+    perform(u"radio:5"_s);
+    QCOMPARE(output()->document()->availableUndoSteps(), 0);
+    QTest::keyClick(output(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(output()->text(), u"notes"_s);
 }
 
 QTEST_MAIN(TestSnippetViewer)
