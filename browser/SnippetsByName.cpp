@@ -53,8 +53,8 @@ void SnippetsByName::sort(const std::function<void()> &betweenSteps)
     const auto count = qsizetype(m_snippets.size());
     m_order.resize(size_t(count));
     std::iota(m_order.begin(), m_order.end(), 0);
-    // A merge sort in steps of a few milliseconds each; one call of std::sort holds the window for
-    // 100 ms over 100,000 names.
+    // A merge sort in steps of a few milliseconds each: one call of std::sort over 100,000 names
+    // holds the window for about 80 ms.
     const auto at = [this](qsizetype index) { return m_order.begin() + index; };
     for (qsizetype start = 0; start < count; start += kRunLength) {
         std::sort(at(start), at(std::min(start + kRunLength, count)), less);
