@@ -336,7 +336,7 @@ void Bench::showHugeSnippetCase()
         [&](double *ms) {
             QElapsedTimer timer;
             timer.start();
-            const QString code = QString::fromUtf8(m_floor->code(SyntheticLibrary::hugeSnippetName()));
+            const QString code = QString::fromUtf8(m_floor->code(items().ItemValue(huge)));
             bare.setPlainText(code);
             settle();
             *ms = msSince(timer);

@@ -1,5 +1,6 @@
 #include "bench/SqliteFloor.h"
 
+#include "db/SnippetsByName.h"
 #include "db/DbConnection.h"
 #include "db/Statements.h"
 
@@ -47,6 +48,25 @@ int readRows(sqlite3_stmt *statement, int idColumn, int textColumn, bool onlyWit
             ++rows;
     }
     return step == SQLITE_DONE ? rows : -1;
+}
+
+// Steps through the rows as readRows does, and puts the ID and name of each counted row in order as
+// the program does; -1 when the statement fails on the way.
+int readSortedRows(sqlite3_stmt *statement, bool onlyWithText)
+{
+    const int idColumn = columnNamed(statement, Statements::kId);
+    const int nameColumn = columnNamed(statement, Statements::kSnippetName);
+    SnippetsByName rows;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+        if (!hasText(statement, nameColumn) && onlyWithText)
+            continue;
+        const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(statement, nameColumn));
+        rows.add(sqlite3_column_int64(statement, idColumn),
+                 QString::fromUtf8(name, sqlite3_column_bytes(statement, nameColumn)));
+    }
+    rows.sort();
+    return step == SQLITE_DONE ? int(rows.size()) : -1;
 }
 
 // Steps over every row of a statement that is only run for its checks.
@@ -117,30 +137,28 @@ int SqliteFloor::snippetsOfCategory(const QString &category)
     if (!statement)
         return -1;
     bind(statement.get(), Statements::kCategoryParam, category);
-    return readRows(statement.get(), columnNamed(statement.get(), Statements::kId),
-                    columnNamed(statement.get(), Statements::kSnippetName), false);
+    return readSortedRows(statement.get(), false);
 }
 
 int SqliteFloor::search(const QString &nameKeyword, const QString &notesKeyword)
 {
-    const Statement statement(
-        prepare(Statements::searchSnippets(!nameKeyword.isNull(), !notesKeyword.isNull(), false)));
+    const Statement statement(prepare(Statements::searchSnippets(!nameKeyword.isNull(), !notesKeyword.isNull())));
     if (!statement)
         return -1;
     if (!nameKeyword.isNull())
         bind(statement.get(), Statements::kNamePatternParam, u'%' + nameKeyword + u'%');
     if (!notesKeyword.isNull())
         bind(statement.get(), Statements::kNotesPatternParam, u'%' + notesKeyword + u'%');
-    return readRows(statement.get(), columnNamed(statement.get(), Statements::kId),
-                    columnNamed(statement.get(), Statements::kSnippetName), true);
+    return readSortedRows(statement.get(), true);
 }
 
-QByteArray SqliteFloor::code(const QString &name)
+QByteArray SqliteFloor::code(qint64 id)
 {
-    const Statement statement(prepare(Statements::selectSnippetFieldNamed(Statements::kCode)));
+    const Statement statement(prepare(Statements::selectSnippetFieldById(Statements::kCode)));
     if (!statement)
         return {};
-    bind(statement.get(), Statements::kNameParam, name);
+    sqlite3_bind_int64(statement.get(),
+                       sqlite3_bind_parameter_index(statement.get(), Statements::kIdParam.toUtf8().constData()), id);
     QByteArray code;
     while (sqlite3_step(statement.get()) == SQLITE_ROW) {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement.get(), 0));

@@ -9,7 +9,8 @@ struct sqlite3_stmt;
 // What each measured action would cost if nothing but the database were involved: the program's
 // own statements run straight through SQLite's C API in this process, every row stepped over once,
 // forward only, reading only the columns the program uses. Texts are read as SQLite stores them
-// (UTF-8) and not converted. Each read returns the number of rows the program would list, so a
+// (UTF-8) and not converted, except the names of a listing, which are put in order as the program
+// does it, with the program's own sort. Each read returns the number of rows the program would list, so a
 // case can check that the program listed as many; -1 when a statement failed.
 class SqliteFloor
 {
@@ -27,12 +28,12 @@ public:
 
     // The category tree: the named categories.
     int categoryTree();
-    // An expansion: the snippets filed under exactly this category.
+    // An expansion: the snippets filed under exactly this category, put in the program's order.
     int snippetsOfCategory(const QString &category);
-    // A search; a null keyword leaves its clause out. The hits that have a name.
+    // A search; a null keyword leaves its clause out. The hits that have a name, put in order.
     int search(const QString &nameKeyword, const QString &notesKeyword);
-    // The code of the snippets bearing this name, as stored; the last one's when there are several.
-    QByteArray code(const QString &name);
+    // The code of the snippet with this ID, as stored.
+    QByteArray code(qint64 id);
     // The category manager's list: every category.
     int categoryList();
 

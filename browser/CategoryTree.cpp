@@ -2,6 +2,7 @@
 
 #include "app/UiYield.h"
 #include "browser/SnippetTree.h"
+#include "db/SnippetsByName.h"
 #include "db/RecordSet.h"
 #include "db/Statements.h"
 
@@ -56,17 +57,22 @@ void CategoryTree::ExpandCategory()
 
     TreeItemModel::Batch batch(items);
     UiYield::Loop loop(m_yield, [&batch] { batch.flushGrown(); });
+    SnippetsByName snippets;
     m_records.Open(Statements::kSnippetTable, RecordSet::Kind::Table);
     m_records.Open(Statements::selectSnippetsOfCategory(), RecordSet::Kind::Statement,
                    {{Statements::kCategoryParam, key}});
     m_records.MoveFirst();
     while (!m_records.IsEof()) {
-        const qint64 id = m_records.ReadInt(Statements::kId);
-        const QString name = m_records.ReadText(Statements::kSnippetName);
         // The statement compares the category byte for byte, as the tree does.
-        for (const int target : std::as_const(targets))
-            items.SetItemValue(items.AddItem(target, name, TreeItemModel::kSnippetImage), id);
+        snippets.add(m_records.ReadInt(Statements::kId), m_records.ReadText(Statements::kSnippetName));
         m_records.MoveNext();
+        loop.YieldToUi();
+    }
+    snippets.sort([&loop] { loop.YieldToUi(); });
+    for (qsizetype i = 0; i < snippets.size(); ++i) {
+        const SnippetsByName::Snippet &snippet = snippets.at(i);
+        for (const int target : std::as_const(targets))
+            items.SetItemValue(items.AddItem(target, snippet.name, TreeItemModel::kSnippetImage), snippet.id);
         loop.YieldToUi();
     }
 }

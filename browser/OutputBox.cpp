@@ -2,13 +2,12 @@
 
 #include "app/PlainText.h"
 
+#include <QScopeGuard>
 #include <QScrollBar>
 
 OutputBox::OutputBox(QWidget *parent)
     : QPlainTextEdit(parent)
 {
-    // Snippets are code: no rich text, no undo history worth the memory of a 10 MB text.
-    setUndoRedoEnabled(false);
 }
 
 namespace {
@@ -34,6 +33,10 @@ qsizetype partEnd(const QString &text, qsizetype start)
 
 void OutputBox::setText(const QString &text, const std::function<void()> &betweenParts)
 {
+    // A new text starts a new history, and putting it in is no step of it: the parts of a 5 MB
+    // text would otherwise sit on the undo stack until the next text.
+    setUndoRedoEnabled(false);
+    const auto historyFromHere = qScopeGuard([this] { setUndoRedoEnabled(true); });
     m_givenText = text;
     qsizetype end = betweenParts ? partEnd(text, 0) : text.size();
     setPlainText(end == text.size() ? text : text.first(end));

@@ -5,8 +5,9 @@
 #include <functional>
 
 // The viewer's output box. A text box turns CR LF and lone CRs into its own line breaks, so the
-// text it was given is kept beside what it shows: until the user edits the box, its text is the
-// stored field exactly, byte for byte; after an edit it is what the box shows.
+// text it was given is kept beside what it shows: until the user edits the box (or once every edit
+// has been undone), its text is the stored field exactly, byte for byte; after an edit it is what
+// the box shows. The user's edits can be undone and redone; each text given starts a new history.
 class OutputBox : public QPlainTextEdit
 {
     Q_OBJECT

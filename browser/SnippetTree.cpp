@@ -76,9 +76,9 @@ bool SnippetTree::eventFilter(QObject *watched, QEvent *event)
 void SnippetTree::onPressed()
 {
     // The program makes the first category or hit current after every rebuild; a click on it is
-    // the user choosing it, and shows it like a click on any other item.
+    // the user choosing it.
     if (!m_pressChangedCurrent)
-        emit selectionEvent();
+        emit currentItemClicked();
 }
 
 void SnippetTree::onExpanded(const QModelIndex &index)

@@ -26,8 +26,10 @@ public:
     void setCurrentItem(int item);
 
 signals:
-    // The user has made an item current, or clicked the item that already was.
+    // The user has made an item current.
     void selectionEvent();
+    // The user has clicked the item that already was current.
+    void currentItemClicked();
     // The user asks for the current item's contents.
     void expandEvent();
 

@@ -53,16 +53,24 @@ SnippetViewer::SnippetViewer(SnippetTree &tree, RecordSet &records, UiYield &yie
         connect(m_modes[size_t(i)].radio, &QRadioButton::clicked, this, [this, i] { ShowSnippetField(ViewMode(i)); });
     }
     connect(&m_tree, &SnippetTree::selectionEvent, this, &SnippetViewer::ShowSelectedSnippet);
+    connect(&m_tree, &SnippetTree::currentItemClicked, this, &SnippetViewer::ShowUnlessShown);
+    // A rebuilt tree holds none of the items shown so far, whatever their numbers.
+    connect(&m_tree.items(), &QAbstractItemModel::modelReset, this, [this] { m_shownItem = TreeItemModel::kNoItem; });
     connect(m_copyButton, &QPushButton::clicked, this, &SnippetViewer::CopyOutput);
 }
 
 template <typename OnRow>
-void SnippetViewer::forEachSnippetNamedLikeCurrentItem(const QString &statement, OnRow onRow)
+void SnippetViewer::forEachRowOfCurrentSnippet(const QString &statement, OnRow onRow)
 {
-    const QString key = m_tree.items().ItemText(m_tree.CurrentItem());
+    const TreeItemModel &items = m_tree.items();
+    const int current = m_tree.CurrentItem();
+    // Only a snippet item's value is an ID; any other item shows what no row matches.
+    if (!items.isSnippetItem(current))
+        return;
+    const qint64 id = items.ItemValue(current);
     UiYield::Loop loop(m_yield);
     m_records.Open(Statements::kSnippetTable, RecordSet::Kind::Table);
-    m_records.Open(statement, RecordSet::Kind::Statement, {{Statements::kNameParam, key}});
+    m_records.Open(statement, RecordSet::Kind::Statement, {{Statements::kIdParam, id}});
     m_records.MoveFirst();
     while (!m_records.IsEof()) {
         onRow(loop);
@@ -82,7 +90,9 @@ void SnippetViewer::ShowSelectedSnippet()
     for (const ModeControls &mode : m_modes)
         mode.indicator->setText(QString());
 
-    forEachSnippetNamedLikeCurrentItem(Statements::selectSnippetsNamed(), [this](UiYield::Loop &loop) {
+    const int current = m_tree.CurrentItem();
+    m_shownItem = TreeItemModel::kNoItem;
+    forEachRowOfCurrentSnippet(Statements::selectSnippetById(), [this, current](UiYield::Loop &loop) {
         QString code;
         for (int i = 0; i < kModeCount; ++i) {
             const QString field = m_records.ReadText(modeFields()[size_t(i)].column);
@@ -95,8 +105,16 @@ void SnippetViewer::ShowSelectedSnippet()
                 code = field;
         }
         m_output->setText(code, [&loop] { loop.YieldToUi(); });
+        m_shownItem = current;
     });
     m_output->moveCaretToStart();
+}
+
+void SnippetViewer::ShowUnlessShown()
+{
+    // What the box shows may hold the user's edits, which a second click must not throw away.
+    if (m_tree.CurrentItem() != m_shownItem)
+        ShowSelectedSnippet();
 }
 
 void SnippetViewer::ShowSnippetField(ViewMode mode)
@@ -105,10 +123,9 @@ void SnippetViewer::ShowSnippetField(ViewMode mode)
     m_copyButton->setText(shown.copyCaption);
     m_copyButton->setAccessibleName(shown.copyCaption);
     // Only the mode's own column: showing the notes of a snippet with megabytes of code reads no code.
-    forEachSnippetNamedLikeCurrentItem(
-        Statements::selectSnippetFieldNamed(shown.column), [this, &shown](UiYield::Loop &loop) {
-            m_output->setText(m_records.ReadText(shown.column), [&loop] { loop.YieldToUi(); });
-        });
+    forEachRowOfCurrentSnippet(Statements::selectSnippetFieldById(shown.column), [this, &shown](UiYield::Loop &loop) {
+        m_output->setText(m_records.ReadText(shown.column), [&loop] { loop.YieldToUi(); });
+    });
     m_output->moveCaretToStart();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser/TreeItemModel.h"
+
 #include <QObject>
 #include <QString>
 
@@ -13,8 +15,8 @@ class RecordSet;
 class SnippetTree;
 class UiYield;
 
-// Shows the snippet named by the tree's current item in the output box, one field at a time, and
-// marks which of its five fields hold anything. It only reads the library.
+// Shows the snippet of the tree's current item in the output box, one field at a time, and marks
+// which of its five fields hold anything. It only reads the library.
 class SnippetViewer : public QObject
 {
     Q_OBJECT
@@ -34,16 +36,19 @@ public:
 
     // The tree's selection event: back to the code view, indicators of the snippet, its code.
     void ShowSelectedSnippet();
+    // A click on the item that already was current: shows it unless the box already shows it, so
+    // that the first item a rebuild made current opens, and the user's edits of the one on view stay.
+    void ShowUnlessShown();
     // A radio's click: the field of that mode.
     void ShowSnippetField(ViewMode mode);
     // The copy button: the output box's whole text, as it stands, onto the clipboard.
     void CopyOutput();
 
 private:
-    // Runs statement for the snippets bearing the current item's name; onRow is called per row with
-    // the row loop, for yields of its own.
+    // Runs statement for the row whose ID the current item carries, when that is a snippet item;
+    // onRow is called per row with the row loop, for yields of its own.
     template <typename OnRow>
-    void forEachSnippetNamedLikeCurrentItem(const QString &statement, OnRow onRow);
+    void forEachRowOfCurrentSnippet(const QString &statement, OnRow onRow);
 
     SnippetTree &m_tree;
     RecordSet &m_records;
@@ -51,4 +56,6 @@ private:
     OutputBox *m_output;
     QPushButton *m_copyButton;
     std::array<ModeControls, kModeCount> m_modes;
+    // The item whose snippet ShowSelectedSnippet put into the box, or none.
+    int m_shownItem = TreeItemModel::kNoItem;
 };

@@ -111,6 +111,11 @@ bool TreeItemModel::isCategoryItem(int item) const
     return it.image == kCategoryImage && it.parent != kNoItem && itemParent(it.parent) == kNoItem;
 }
 
+bool TreeItemModel::isSnippetItem(int item) const
+{
+    return itemParent(item) != kNoItem && !isCategoryItem(item);
+}
+
 QModelIndex TreeItemModel::indexOfItem(int item) const
 {
     if (!isItem(item))

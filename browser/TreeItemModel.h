@@ -61,6 +61,8 @@ public:
     int itemParent(int item) const;
     QList<int> childItems(int item) const;
     bool isCategoryItem(int item) const;
+    // Beneath a category, or a hit beneath the root: an item whose value is a snippet's ID.
+    bool isSnippetItem(int item) const;
 
     // Hands the items added so far to the views.
     void announcePending();

@@ -29,25 +29,26 @@ QStringList categoryColumns()
 const QString kSelectCategories = u"select * from 分类名称"_s;
 const QString kSelectCategoryList = u"SELECT * FROM 分类名称"_s;
 
-QString selectSnippetsNamed()
+QString selectSnippetById()
 {
-    return u"SELECT * FROM 源码数据库 WHERE 源码名称 = :name"_s;
+    return u"SELECT * FROM 源码数据库 WHERE ID = :id"_s;
 }
 
-QString selectSnippetFieldNamed(const QString &column)
+QString selectSnippetFieldById(const QString &column)
 {
-    return u"SELECT "_s + quoted(column) + u" FROM 源码数据库 WHERE 源码名称 = :name"_s;
+    return u"SELECT "_s + quoted(column) + u" FROM 源码数据库 WHERE ID = :id"_s;
 }
 
-// Only the columns the expansion reads, so the index on (源码分类, 源码名称) answers it alone, in
-// the order asked for, without reading the snippets' rows. The category must equal the key byte for
-// byte, whatever collation a file declares for the column.
+// Only the columns the expansion reads, so the index on (源码分类, 源码名称) answers it alone,
+// without reading the snippets' rows. The category must equal the key byte for byte, whatever
+// collation a file declares for the column. No ORDER BY: names are listed in the order a reader of
+// Chinese expects, which no library file's collation gives.
 QString selectSnippetsOfCategory()
 {
-    return u"SELECT ID, 源码名称 FROM 源码数据库 WHERE 源码分类 = :category COLLATE BINARY ORDER BY 源码名称 ASC"_s;
+    return u"SELECT ID, 源码名称 FROM 源码数据库 WHERE 源码分类 = :category COLLATE BINARY"_s;
 }
 
-QString searchSnippets(bool byName, bool byNotes, bool descending)
+QString searchSnippets(bool byName, bool byNotes)
 {
     QStringList clauses;
     if (byName)
@@ -58,7 +59,10 @@ QString searchSnippets(bool byName, bool byNotes, bool descending)
     QString statement = u"SELECT ID, 源码名称 FROM 源码数据库"_s;
     if (!clauses.isEmpty())
         statement += u" WHERE "_s + clauses.join(u" AND "_s);
-    return statement + (descending ? u" ORDER BY 源码名称 DESC"_s : u" ORDER BY 源码名称 ASC"_s);
+    // The program puts the hits in order itself. Walking the index on 源码名称 all the same lets
+    // SQLite test the name clause on the index and read only the rows whose names match for the
+    // notes clause: five times faster than reading every row when both clauses are given.
+    return byName ? statement + u" ORDER BY 源码名称"_s : statement;
 }
 
 QString deleteSnippet()
@@ -158,9 +162,8 @@ QStringList createLibrary()
         u"CREATE TABLE 分类名称(ID INTEGER PRIMARY KEY AUTOINCREMENT, 名称分类 TEXT)"_s,
         u"CREATE TABLE 源码数据库(ID INTEGER PRIMARY KEY AUTOINCREMENT, 源码名称 TEXT, 源码分类 TEXT, "
         u"代码区域 TEXT, 引用Api TEXT, 引用数据 TEXT, 引用常量 TEXT, 源码备注 TEXT)"_s,
-        // Led by the category and ordered by name, so that a category's snippets come out in name
-        // order straight from the index: without it SQLite sorts every matching row, five-megabyte
-        // texts included, before it hands out the first one.
+        // Led by the category and holding the name, so that a category's snippets are read from the
+        // index alone: without it SQLite walks every row, five-megabyte texts included.
         u"CREATE INDEX 源码数据库_源码分类_源码名称 ON 源码数据库(源码分类, 源码名称)"_s,
         u"CREATE INDEX 源码数据库_源码名称 ON 源码数据库(源码名称)"_s,
     };

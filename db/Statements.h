@@ -37,16 +37,17 @@ inline const QString kRowIdParam = QStringLiteral(":rowid");
 extern const QString kSelectCategories;
 // Categories for the category manager's list.
 extern const QString kSelectCategoryList;
-// The snippets bearing a name (:name); no order.
-QString selectSnippetsNamed();
-// One column of the snippets bearing a name (:name); no order.
-QString selectSnippetFieldNamed(const QString &column);
-// The snippets filed under exactly the category :category (byte for byte), by name ascending.
+// The snippet whose ID is :id.
+QString selectSnippetById();
+// One column of the snippet whose ID is :id.
+QString selectSnippetFieldById(const QString &column);
+// The snippets filed under exactly the category :category (byte for byte); the program puts
+// them in order.
 QString selectSnippetsOfCategory();
 // The search: a name clause (:name_pattern) and/or a notes clause (:notes_pattern), joined
-// with AND, name clause first; by name ascending or descending. Without either clause it
+// with AND, name clause first; the program puts the hits in order. Without either clause it
 // selects every snippet.
-QString searchSnippets(bool byName, bool byNotes, bool descending);
+QString searchSnippets(bool byName, bool byNotes);
 // One snippet by :id.
 QString deleteSnippet();
 // One category by :id.

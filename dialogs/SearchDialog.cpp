@@ -5,6 +5,7 @@
 #include "app/MessageRoutine.h"
 #include "app/UiYield.h"
 #include "browser/SnippetTree.h"
+#include "db/SnippetsByName.h"
 #include "db/RecordSet.h"
 #include "db/Statements.h"
 
@@ -64,27 +65,34 @@ void SearchDialog::RunSearch()
         patterns.append({Statements::kNamePatternParam, u'%' + ui->编辑框1->text() + u'%'});
     if (byNotes)
         patterns.append({Statements::kNotesPatternParam, u'%' + ui->编辑框2->text() + u'%'});
-    const QString statement = Statements::searchSnippets(byName, byNotes, ui->单选框2->isChecked());
+    const bool descending = ui->单选框2->isChecked();
 
     TreeItemModel &items = m_tree.items();
     {
         TreeItemModel::Batch batch(items);
         UiYield::Loop loop(m_yield, [&batch] { batch.flushGrown(); });
 
+        SnippetsByName hits;
         m_records.Open(Statements::kSnippetTable, RecordSet::Kind::Table);
-        m_records.Open(statement, RecordSet::Kind::Statement, patterns);
+        m_records.Open(Statements::searchSnippets(byName, byNotes), RecordSet::Kind::Statement, patterns);
         m_records.MoveFirst();
         items.ClearItems();
         const int root = items.AddItem(TreeItemModel::kNoItem, u"搜索结果"_s, TreeItemModel::kRootImage);
         while (!m_records.IsEof()) {
-            const qint64 id = m_records.ReadInt(Statements::kId);
             const QString name = m_records.ReadText(Statements::kSnippetName);
             if (!name.isEmpty())
-                items.SetItemValue(items.AddItem(root, name, TreeItemModel::kSnippetImage), id);
+                hits.add(m_records.ReadInt(Statements::kId), name);
             m_records.MoveNext();
             loop.YieldToUi();
         }
         m_records.Close();
+        hits.sort([&loop] { loop.YieldToUi(); });
+        // Descending is the exact reverse of ascending, twins included.
+        for (qsizetype i = 0; i < hits.size(); ++i) {
+            const SnippetsByName::Snippet &hit = hits.at(descending ? hits.size() - 1 - i : i);
+            items.SetItemValue(items.AddItem(root, hit.name, TreeItemModel::kSnippetImage), hit.id);
+            loop.YieldToUi();
+        }
     }
     m_tree.setCurrentItem(1);
 }

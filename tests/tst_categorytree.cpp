@@ -191,9 +191,10 @@ void TestCategoryTree::snippetItemsCarryTheirIds()
     const TreeItemModel &items = m_fixture->items();
     const QList<int> children = items.childItems(1);
     QCOMPARE(children.size(), 3);
-    QCOMPARE(items.ItemValue(children.at(0)), qint64(first));
-    QCOMPARE((QSet<qint64>{items.ItemValue(children.at(1)), items.ItemValue(children.at(2))}),
-             (QSet<qint64>{second, third}));
+    // Chinese before Latin letters; of two names alike, the older snippet first.
+    QCOMPARE(items.ItemValue(children.at(0)), second);
+    QCOMPARE(items.ItemValue(children.at(1)), third);
+    QCOMPARE(items.ItemValue(children.at(2)), first);
     for (const int child : children)
         QCOMPARE(items.itemImage(child), TreeItemModel::kSnippetImage);
     QVERIFY(m_fixture->tree()->isExpanded(items.indexOfItem(1)));

@@ -213,9 +213,8 @@ void TestDbConnection::acceptsAnyLibraryAndLeavesNoSideFiles()
 
         RecordSet records;
         records.SetConnection(connection);
-        records.Open(Statements::selectSnippetsNamed(), RecordSet::Kind::Statement,
-                     {{Statements::kNameParam, u"读取文件"_s}});
-        QCOMPARE(records.ReadInt(Statements::kId), qint64(id));
+        records.Open(Statements::selectSnippetById(), RecordSet::Kind::Statement, {{Statements::kIdParam, id}});
+        QCOMPARE(records.ReadInt(Statements::kId), id);
         QCOMPARE(records.ReadText(Statements::kCode), u"line 1\nline 2"_s);
         records.Open(Statements::kCategoryTable, RecordSet::Kind::Table);
         records.AddNew();

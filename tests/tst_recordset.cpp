@@ -114,8 +114,8 @@ void TestRecordSet::boundValuesMatchExactly()
         m_library->addSnippet(neighbour, neighbour);
 
     m_records->Open(S::kSnippetTable, Kind::Table);
-    QVERIFY(m_records->Open(S::selectSnippetsNamed(), Kind::Statement, {{S::kNameParam, value}}));
-    QCOMPARE(readLoop(*m_records, S::kId, true), QVariantList{id});
+    QVERIFY(m_records->Open(S::selectSnippetById(), Kind::Statement, {{S::kIdParam, id}}));
+    QCOMPARE(readLoop(*m_records, S::kSnippetName), QVariantList{value});
     QVERIFY(m_records->Open(S::selectSnippetsOfCategory(), Kind::Statement, {{S::kCategoryParam, value}}));
     QCOMPARE(readLoop(*m_records, S::kSnippetName), QVariantList{value});
 
@@ -157,7 +157,8 @@ void TestRecordSet::insertKeepsTextsByteForByte()
         QCOMPARE(m_library->rows(stored), QList<QVariantList>{expected});
     }
     m_records->Open(S::kSnippetTable, Kind::Table);
-    QVERIFY(m_records->Open(S::selectSnippetsNamed(), Kind::Statement, {{S::kNameParam, texts.at(0)}}));
+    QVERIFY(m_records->Open(S::selectSnippetById(), Kind::Statement,
+                            {{S::kIdParam, m_library->value(u"SELECT ID FROM 源码数据库"_s)}}));
     QVERIFY(!m_records->IsEof());
     QVERIFY(m_records->ReadInt(S::kId) > 0);
     for (qsizetype i = 0; i < columns.size(); ++i)
@@ -340,7 +341,8 @@ void TestRecordSet::recordCountKeepsRowsToRead()
 void TestRecordSet::nullAndMissingColumnsReadEmpty()
 {
     QVERIFY(m_library->exec(u"INSERT INTO 源码数据库(源码名称) VALUES ('空值')"_s));
-    QVERIFY(m_records->Open(S::selectSnippetsNamed(), Kind::Statement, {{S::kNameParam, u"空值"_s}}));
+    QVERIFY(m_records->Open(S::selectSnippetById(), Kind::Statement,
+                            {{S::kIdParam, m_library->value(u"SELECT ID FROM 源码数据库"_s)}}));
     QVERIFY(!m_records->IsEof());
     QVERIFY(m_records->ReadInt(S::kId) > 0);
     QCOMPARE(m_records->ReadText(S::kSnippetName), u"空值"_s);
@@ -414,7 +416,7 @@ void TestRecordSet::noReadLockOnceRowsArePassed()
         break;
     case LockState::RowsCounted:
         m_records->Open(S::kSelectCategoryList, Kind::Statement);
-        m_records->Open(S::searchSnippets(true, false, true), Kind::Statement, {{S::kNamePatternParam, u"%"_s}});
+        m_records->Open(S::searchSnippets(true, false), Kind::Statement, {{S::kNamePatternParam, u"%"_s}});
         m_records->MoveFirst();
         QCOMPARE(m_records->RecordCount(), 2);
         break;

@@ -285,12 +285,12 @@ void TestSearchDialog::searches_data()
     QTest::addColumn<QStringList>("expected"); // labels of the hits, in order
 
     QTest::newRow("name only") << SearchInput{true, u"a"_s, false, {}}
-                               << QStringList{u"alpha"_s, u"underscore"_s, u"axb"_s, u"beta"_s};
+                               << QStringList{u"underscore"_s, u"alpha"_s, u"axb"_s, u"beta"_s};
     QTest::newRow("notes only, nameless snippet left out")
         << SearchInput{false, {}, true, u"快速排序"_s} << QStringList{u"alpha"_s};
     QTest::newRow("both, joined by AND") << SearchInput{true, u"b"_s, true, u"fine"_s} << QStringList{u"beta"_s};
     QTest::newRow("both checked, notes box empty")
-        << SearchInput{true, u"b"_s, true, {}} << QStringList{u"obrien"_s, u"underscore"_s, u"axb"_s, u"beta"_s};
+        << SearchInput{true, u"b"_s, true, {}} << QStringList{u"underscore"_s, u"axb"_s, u"beta"_s, u"obrien"_s};
     QTest::newRow("both checked, name box empty: one name, two IDs")
         << SearchInput{true, {}, true, u"dup"_s} << QStringList{u"same1"_s, u"same2"_s};
     QTest::newRow("quote in the name keyword") << SearchInput{true, u"'"_s, false, {}} << QStringList{u"obrien"_s};
@@ -300,7 +300,7 @@ void TestSearchDialog::searches_data()
                                      << QStringList{u"underscore"_s, u"axb"_s};
     QTest::newRow("keyword not trimmed") << SearchInput{true, u"Alpha "_s, false, {}} << QStringList{};
     QTest::newRow("descending") << SearchInput{true, u"b"_s, false, {}, true}
-                                << QStringList{u"beta"_s, u"axb"_s, u"underscore"_s, u"obrien"_s};
+                                << QStringList{u"obrien"_s, u"beta"_s, u"axb"_s, u"underscore"_s};
     QTest::newRow("no hits") << SearchInput{true, u"zzz"_s, true, u"zzz"_s} << QStringList{};
 }
 
@@ -373,7 +373,8 @@ void TestSearchDialog::hitsAreSnippetItems()
     fillSmallLibrary();
     QVERIFY(m_fixture->start());
     withDialog([&](QDialog *dialog) { search(dialog, {true, u"a"_s, false, {}}); });
-    m_fixture->click(2);
+    // The first hit is current already; the first click on it shows it all the same.
+    m_fixture->click(1);
     QCOMPARE(m_fixture->control<OutputBox>(u"编辑框1"_s)->text(), u"underscore code"_s);
 
     // 删除代码 deletes the very row of a hit, by its ID, even beside a namesake.

@@ -103,12 +103,12 @@ void TestSnippetDeletion::situations_data()
         << Situation{Current::Category, 0, true, Fault::None, 5, QList<Shown>{category}, false, false};
     QTest::newRow("an unexpanded category is no snippet either")
         << Situation{Current::Category, 0, false, Fault::None, 5, QList<Shown>{category}, false, false};
-    QTest::newRow("answer no") << Situation{Current::Snippet,          1,     true, Fault::None, 6,
+    QTest::newRow("answer no") << Situation{Current::Snippet,          3,     true, Fault::None, 6,
                                             QList<Shown>{ask(u"a"_s)}, false, false};
-    QTest::newRow("answer yes") << Situation{Current::Snippet,          1,    true, Fault::None, 5,
+    QTest::newRow("answer yes") << Situation{Current::Snippet,          3,    true, Fault::None, 5,
                                              QList<Shown>{ask(u"a"_s)}, true, true};
     QTest::newRow("two of one name: only the current one goes")
-        << Situation{Current::Snippet, 3, true, Fault::None, 5, QList<Shown>{ask(u"同"_s)}, true, true};
+        << Situation{Current::Snippet, 1, true, Fault::None, 5, QList<Shown>{ask(u"同"_s)}, true, true};
     QTest::newRow("an empty name") << Situation{Current::Snippet,
                                                 0,
                                                 true,
@@ -118,9 +118,9 @@ void TestSnippetDeletion::situations_data()
                                                 true,
                                                 true};
     QTest::newRow("a row already gone still succeeds")
-        << Situation{Current::Snippet, 1, true, Fault::RowGone, 5, QList<Shown>{ask(u"a"_s)}, true, true};
+        << Situation{Current::Snippet, 3, true, Fault::RowGone, 5, QList<Shown>{ask(u"a"_s)}, true, true};
     QTest::newRow("a refused deletion keeps row and tree")
-        << Situation{Current::Snippet, 1, true, Fault::Refused, 5, QList<Shown>{ask(u"a"_s), failed}, false, false};
+        << Situation{Current::Snippet, 3, true, Fault::Refused, 5, QList<Shown>{ask(u"a"_s), failed}, false, false};
 }
 
 void TestSnippetDeletion::situations()

@@ -2,8 +2,12 @@
 #include "support/MainWindowFixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QDialog>
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -81,7 +85,12 @@ private slots:
     void events_data();
     void events();
     void caretReturnsToTheStart();
-    void clickOnTheCurrentItemShowsItAgain();
+    void twinsShowTheirOwnRows();
+    void aRowGoneMeanwhileMatchesNothing();
+    void clickOnTheShownSnippetKeepsTheEditAndTheMode();
+    void firstItemOfARebuildOpensOnItsFirstClick();
+    void editsCanBeUndoneAndRedone();
+    void eachShownTextStartsAnEmptyHistory();
 
 private:
     void startWith(const QList<Row> &rows);
@@ -226,15 +235,6 @@ void TestSnippetViewer::events_data()
                       u"00000"_s,
                       u"code"_s,
                       untouched};
-    QTest::newRow("two snippets of one name: the last row wins, any row lights")
-        << ViewerCase{QList<Row>{{u"同"_s, u"first"_s, u"api"_s, u""_s, u""_s, u""_s},
-                                 {u"同"_s, u"second"_s, u""_s, u""_s, u""_s, u"n"_s}},
-                      QList<Action>{select(u"同"_s)},
-                      1,
-                      u"复制代码"_s,
-                      u"11001"_s,
-                      u"second"_s,
-                      untouched};
     QTest::newRow("copy takes the text exactly") << ViewerCase{
         QList<Row>{exact}, QList<Action>{select(u"换行"_s), copy()}, 1, u"复制代码"_s, u"10000"_s, u"a\nb\nc\n\td e"_s,
         exact.code};
@@ -284,15 +284,142 @@ void TestSnippetViewer::caretReturnsToTheStart()
     }
 }
 
-void TestSnippetViewer::clickOnTheCurrentItemShowsItAgain()
+void TestSnippetViewer::twinsShowTheirOwnRows()
+{
+    startWith({{u"同"_s, u"first"_s, u"api"_s, {}, {}, {}}, {u"同"_s, u"second"_s, {}, {}, {}, u"n"_s}});
+    const QList<int> twins = m_fixture->items().childItems(1);
+    auto *copy = m_fixture->control<QPushButton>(u"按钮_功能"_s);
+
+    m_fixture->click(twins.at(1));
+    QCOMPARE(output()->text(), u"second"_s);
+    QCOMPARE(indicators(), u"10001"_s);
+    perform(radio(5));
+    QCOMPARE(output()->text(), u"n"_s);
+    m_fixture->click(twins.at(0));
+    QCOMPARE(checkedRadio(), 1);
+    QCOMPARE(output()->text(), u"first"_s);
+    QCOMPARE(indicators(), u"11000"_s);
+    perform(radio(5));
+    QCOMPARE(output()->text(), QString());
+    perform(radio(2));
+    copy->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"api"_s);
+
+    // 删除代码 on the first twin takes the row whose texts were on view; the second stays itself.
+    m_fixture->messages().answerNext(5);
+    m_fixture->control<QPushButton>(u"按钮3"_s)->click();
+    m_fixture->doubleClick(1);
+    QCOMPARE(m_fixture->childTexts(1), QStringList{u"同"_s});
+    m_fixture->click(m_fixture->items().childItems(1).at(0));
+    QCOMPARE(output()->text(), u"second"_s);
+    QCOMPARE(indicators(), u"10001"_s);
+    QCOMPARE(m_fixture->library().rows(u"SELECT 代码区域 FROM 源码数据库"_s), QList<QVariantList>{{u"second"_s}});
+}
+
+void TestSnippetViewer::aRowGoneMeanwhileMatchesNothing()
+{
+    startWith({{u"甲一"_s, u"one"_s, u"api"_s, {}, {}, {}}, {u"甲二"_s, u"two"_s, u"api"_s, {}, {}, u"n"_s}});
+    perform(select(u"甲一"_s));
+    perform(radio(2));
+    // Another program deletes the second snippet while the tree still lists it.
+    QVERIFY(m_fixture->library().exec(u"DELETE FROM 源码数据库 WHERE 源码名称 = '甲二'"_s));
+    perform(select(u"甲二"_s));
+    QCOMPARE(checkedRadio(), 1);
+    QCOMPARE(m_fixture->control<QPushButton>(u"按钮_功能"_s)->text(), u"复制代码"_s);
+    QCOMPARE(indicators(), u"00000"_s);
+    QCOMPARE(output()->text(), u"api"_s);
+    perform(radio(5));
+    QCOMPARE(output()->text(), u"api"_s);
+    QVERIFY(m_fixture->messages().shown().isEmpty());
+}
+
+void TestSnippetViewer::clickOnTheShownSnippetKeepsTheEditAndTheMode()
 {
     startWith({{u"全"_s, u"code"_s, u"api"_s, {}, {}, {}}});
     perform(select(u"全"_s));
     perform(radio(2));
-    QCOMPARE(output()->toPlainText(), u"api"_s);
+    perform(type(u">>"_s));
     perform(select(u"全"_s));
+    QCOMPARE(checkedRadio(), 2);
+    QCOMPARE(m_fixture->control<QPushButton>(u"按钮_功能"_s)->text(), u"复制声明"_s);
+    QCOMPARE(indicators(), u"11000"_s);
+    QCOMPARE(output()->text(), u">>api"_s);
+    perform(copy());
+    QCOMPARE(QGuiApplication::clipboard()->text(), u">>api"_s);
+}
+
+void TestSnippetViewer::firstItemOfARebuildOpensOnItsFirstClick()
+{
+    startWith({{u"全"_s, u"whole"_s, u"api"_s, {}, {}, {}}, {u"半"_s, u"half"_s, {}, {}, {}, {}}});
+    perform(select(u"全"_s));
+    perform(radio(2));
+    // The rebuild makes the category current, without showing it.
+    m_fixture->control<QPushButton>(u"按钮_初始"_s)->click();
+    QCOMPARE(m_fixture->items().itemAt(m_fixture->tree()->currentIndex()), 1);
+    QCOMPARE(checkedRadio(), 2);
+    m_fixture->click(1);
     QCOMPARE(checkedRadio(), 1);
-    QCOMPARE(output()->toPlainText(), u"code"_s);
+    QCOMPARE(indicators(), u"00000"_s);
+    QCOMPARE(output()->text(), u"api"_s);
+
+    // So does the first hit of each search, though the item shown last had the same number.
+    for (const auto &[keyword, shown] : {std::pair{u"%"_s, u"half"_s}, std::pair{u"全"_s, u"whole"_s}}) {
+        QVERIFY(m_fixture->whileDialogOpen(u"按钮2"_s, [&keyword](QDialog *dialog) {
+            QTest::mouseClick(dialog->findChild<QCheckBox *>(u"选择框1"_s), Qt::LeftButton);
+            QInputMethodEvent typed;
+            typed.setCommitString(keyword);
+            QApplication::sendEvent(dialog->findChild<QLineEdit *>(u"编辑框1"_s), &typed);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(u"按钮1"_s), Qt::LeftButton);
+        }));
+        QCOMPARE(m_fixture->items().itemAt(m_fixture->tree()->currentIndex()), 1);
+        m_fixture->click(1);
+        QCOMPARE(output()->text(), shown);
+    }
+    QCOMPARE(indicators(), u"11000"_s);
+}
+
+void TestSnippetViewer::editsCanBeUndoneAndRedone()
+{
+    const QString code = u"a\r\nb"_s;
+    startWith({{u"全"_s, code, {}, {}, {}, {}}});
+    perform(select(u"全"_s));
+    QVERIFY(!output()->document()->isUndoAvailable());
+    output()->moveCursor(QTextCursor::End);
+    perform(type(u"xy"_s));
+    QCOMPARE(output()->text(), u"a\nbxy"_s);
+
+    QTest::keyClick(output(), Qt::Key_Z, Qt::ControlModifier);
+    // Back to the stored text exactly, its CR LF included.
+    QCOMPARE(output()->text(), code);
+    QTest::keyClick(output(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(output()->text(), u"a\nbxy"_s);
+    QTest::keyClick(output(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(output(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(output()->text(), u"a\nbxy"_s);
+}
+
+void TestSnippetViewer::eachShownTextStartsAnEmptyHistory()
+{
+    // Long enough to go into the box in several parts.
+    QString longCode;
+    for (int line = 0; line < 20000; ++line)
+        longCode += u"line %1 of a long snippet\n"_s.arg(line);
+    startWith({{u"长"_s, longCode, {}, {}, {}, u"notes"_s}, {u"短"_s, u"short"_s, {}, {}, {}, {}}});
+
+    perform(select(u"短"_s));
+    perform(type(u"edit"_s));
+    QVERIFY(output()->document()->isUndoAvailable());
+    perform(select(u"长"_s));
+    QCOMPARE(output()->text(), longCode);
+    QCOMPARE(output()->document()->availableUndoSteps(), 0);
+    QTest::keyClick(output(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(output()->text(), longCode);
+
+    perform(type(u"edit"_s));
+    perform(radio(5));
+    QCOMPARE(output()->document()->availableUndoSteps(), 0);
+    QTest::keyClick(output(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(output()->text(), u"notes"_s);
 }
 
 QTEST_MAIN(TestSnippetViewer)

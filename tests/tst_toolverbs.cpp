@@ -371,14 +371,15 @@ void TestToolVerbs::findIsTheSearchDialogsSearch_data()
 {
     QTest::addColumn<FindCase>("search");
     QTest::addColumn<QStringList>("hits");
-    QTest::newRow("name, ascending") << FindCase{u"b"_s, {}, false} << QStringList{u"a%b"_s, u"a_b"_s, u"abc"_s};
-    QTest::newRow("name, descending") << FindCase{u"b"_s, {}, true} << QStringList{u"abc"_s, u"a_b"_s, u"a%b"_s};
-    QTest::newRow("% is a wildcard") << FindCase{u"a%b"_s, {}, false} << QStringList{u"a%b"_s, u"a_b"_s, u"abc"_s};
-    QTest::newRow("_ is a wildcard") << FindCase{u"a_b"_s, {}, false} << QStringList{u"a%b"_s, u"a_b"_s};
-    QTest::newRow("notes") << FindCase{{}, u"踪迹"_s, false} << QStringList{u"a_b"_s, u"甲"_s};
+    // The dialog's order: punctuation before letters, Chinese before Latin.
+    QTest::newRow("name, ascending") << FindCase{u"b"_s, {}, false} << QStringList{u"a_b"_s, u"a%b"_s, u"abc"_s};
+    QTest::newRow("name, descending") << FindCase{u"b"_s, {}, true} << QStringList{u"abc"_s, u"a%b"_s, u"a_b"_s};
+    QTest::newRow("% is a wildcard") << FindCase{u"a%b"_s, {}, false} << QStringList{u"a_b"_s, u"a%b"_s, u"abc"_s};
+    QTest::newRow("_ is a wildcard") << FindCase{u"a_b"_s, {}, false} << QStringList{u"a_b"_s, u"a%b"_s};
+    QTest::newRow("notes") << FindCase{{}, u"踪迹"_s, false} << QStringList{u"甲"_s, u"a_b"_s};
     QTest::newRow("both clauses must hold") << FindCase{u"a"_s, u"踪迹"_s, false} << QStringList{u"a_b"_s};
     QTest::newRow("an empty name keyword beside notes")
-        << FindCase{u""_s, u"踪迹"_s, false} << QStringList{u"a_b"_s, u"甲"_s};
+        << FindCase{u""_s, u"踪迹"_s, false} << QStringList{u"甲"_s, u"a_b"_s};
     QTest::newRow("blanks count") << FindCase{u" "_s, {}, false} << QStringList{u"有 空格"_s};
 }
 

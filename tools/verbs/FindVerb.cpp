@@ -1,6 +1,7 @@
 // find: the search dialog's search, for scripts.
 
 #include "db/DbConnection.h"
+#include "db/SnippetsByName.h"
 #include "db/Statements.h"
 #include "tools/LibraryArgument.h"
 #include "tools/ToolCommand.h"
@@ -44,8 +45,7 @@ int runFind(const QStringList &arguments)
     QSqlQuery category(connection.database());
     hits.setForwardOnly(true);
     category.setForwardOnly(true);
-    if (!hits.prepare(S::searchSnippets(byName, byNotes, parser.isSet(descending))) ||
-        !category.prepare(S::selectSnippetCategory()))
+    if (!hits.prepare(S::searchSnippets(byName, byNotes)) || !category.prepare(S::selectSnippetCategory()))
         return command.failure((hits.lastError().isValid() ? hits : category).lastError().text());
     if (byName)
         hits.bindValue(S::kNamePatternParam, u'%' + parser.value(name) + u'%');
@@ -53,24 +53,29 @@ int runFind(const QStringList &arguments)
         hits.bindValue(S::kNotesPatternParam, u'%' + parser.value(notes) + u'%');
     if (!hits.exec())
         return command.failure(hits.lastError().text());
-    QTextStream &out = ToolCommand::out();
+    // The dialog's order: the names as a reader of Chinese sorts them, descending the exact reverse.
+    SnippetsByName ordered;
     while (hits.next()) {
-        const qint64 id = hits.value(0).toLongLong();
         const QString hitName = hits.value(1).toString();
-        if (hitName.isEmpty())
-            continue;
-        category.bindValue(S::kIdParam, id);
+        if (!hitName.isEmpty())
+            ordered.add(hits.value(0).toLongLong(), hitName);
+    }
+    if (hits.lastError().isValid())
+        return command.failure(hits.lastError().text());
+    ordered.sort();
+    QTextStream &out = ToolCommand::out();
+    for (qsizetype i = 0; i < ordered.size(); ++i) {
+        const SnippetsByName::Snippet &hit = ordered.at(parser.isSet(descending) ? ordered.size() - 1 - i : i);
+        category.bindValue(S::kIdParam, hit.id);
         const QString filedUnder = category.exec() && category.next() ? category.value(0).toString() : QString();
         category.finish();
         if (parser.isSet(json))
-            out << QJsonDocument(QJsonObject{{u"id"_s, id}, {u"category"_s, filedUnder}, {u"name"_s, hitName}})
+            out << QJsonDocument(QJsonObject{{u"id"_s, hit.id}, {u"category"_s, filedUnder}, {u"name"_s, hit.name}})
                        .toJson(QJsonDocument::Compact)
                 << '\n';
         else
-            out << id << '\t' << filedUnder << '\t' << hitName << '\n';
+            out << hit.id << '\t' << filedUnder << '\t' << hit.name << '\n';
     }
     out.flush();
-    if (hits.lastError().isValid())
-        return command.failure(hits.lastError().text());
     return Success;
 }

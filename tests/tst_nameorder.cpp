@@ -1,0 +1,151 @@
+#include "support/MainWindowFixture.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Where the names are listed.
+enum class Listing { Expansion, SearchAscending, SearchDescending };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Listing)
+
+// The order in which the main tree lists snippet names, beneath a category and among search hits:
+// as a reader of Chinese looks for them, whatever order the library file keeps them in.
+class TestNameOrder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void namesInReadingOrder_data();
+    void namesInReadingOrder();
+    void longListsInOrder();
+
+private:
+    void list(Listing listing);
+
+    std::unique_ptr<MainWindowFixture> m_fixture;
+};
+
+void TestNameOrder::init()
+{
+    m_fixture = std::make_unique<MainWindowFixture>();
+}
+
+void TestNameOrder::cleanup()
+{
+    m_fixture.reset();
+    verifyNoVisibleWindow();
+}
+
+void TestNameOrder::list(Listing listing)
+{
+    if (listing == Listing::Expansion) {
+        m_fixture->doubleClick(1);
+        return;
+    }
+    // A lone % matches every name.
+    QVERIFY(m_fixture->whileDialogOpen(u"按钮2"_s, [listing](QDialog *dialog) {
+        QTest::mouseClick(dialog->findChild<QCheckBox *>(u"选择框1"_s), Qt::LeftButton);
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(u"编辑框1"_s), u"%"_s);
+        const QString order = listing == Listing::SearchDescending ? u"单选框2"_s : u"单选框1"_s;
+        QTest::mouseClick(dialog->findChild<QRadioButton *>(order), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(u"按钮1"_s), Qt::LeftButton);
+    }));
+}
+
+void TestNameOrder::namesInReadingOrder_data()
+{
+    QTest::addColumn<QStringList>("ascending");
+    QTest::addColumn<Listing>("listing");
+
+    const QList<std::pair<const char *, QStringList>> cases{
+        {"Chinese by pinyin", {u"阿"_s, u"爱"_s, u"安全"_s, u"北京"_s, u"代码"_s, u"文件"_s, u"中文"_s}},
+        {"Latin letters regardless of case",
+         {u"APPLE"_s, u"Apple"_s, u"apple"_s, u"apples"_s, u"Banana"_s, u"cherry"_s, u"Zebra"_s}},
+        {"blanks and digits", {u" z"_s, u"1"_s, u"10"_s, u"2"_s, u"a b"_s, u"A1"_s, u"ab"_s}},
+        {"digits, Chinese, Latin", {u"2号"_s, u"安全"_s, u"文件"_s, u"Apple"_s, u"zebra"_s}},
+        {"Chinese and Latin within a name", {u"数据a"_s, u"数据B"_s, u"数据c"_s, u"数组"_s}},
+        {"twins by age, the empty name first", {QString(), u"同名"_s, u"同名"_s, u"同名a"_s}},
+    };
+    const QList<std::pair<const char *, Listing>> listings{
+        {"expansion", Listing::Expansion},
+        {"search ascending", Listing::SearchAscending},
+        {"search descending", Listing::SearchDescending},
+    };
+    for (const auto &[name, ascending] : cases) {
+        for (const auto &[where, listing] : listings)
+            QTest::addRow("%s, %s", name, where) << ascending << listing;
+    }
+}
+
+void TestNameOrder::namesInReadingOrder()
+{
+    QFETCH(QStringList, ascending);
+    QFETCH(Listing, listing);
+
+    // Stored last first, so that neither the IDs nor the file's own order give the order sought.
+    m_fixture->library().addCategory(u"甲"_s);
+    QMap<QString, QList<int>> ids;
+    for (auto name = ascending.crbegin(); name != ascending.crend(); ++name)
+        ids[*name].append(m_fixture->library().addSnippet(*name, u"甲"_s));
+    QVERIFY(m_fixture->start());
+    list(listing);
+
+    // Of two snippets alike in name, the one stored first.
+    QStringList expected;
+    for (const QString &name : std::as_const(ascending)) {
+        const int id = ids[name].takeFirst();
+        if (listing == Listing::Expansion || !name.isEmpty())
+            expected.append(name + u'#' + QString::number(id));
+    }
+    if (listing == Listing::SearchDescending)
+        std::reverse(expected.begin(), expected.end());
+
+    const TreeItemModel &items = m_fixture->items();
+    const int parent = listing == Listing::Expansion ? 1 : 0;
+    QStringList listed;
+    for (const int item : items.childItems(parent))
+        listed.append(items.ItemText(item) + u'#' + QString::number(items.ItemValue(item)));
+    QCOMPARE(listed, expected);
+    QVERIFY(m_fixture->messages().shown().isEmpty());
+}
+
+void TestNameOrder::longListsInOrder()
+{
+    // Enough names to be sorted in several runs and merged, the last run a short one; stored in a
+    // scrambled order. Odd numbers bear a small a, even ones a capital B, so that the order of the
+    // code points, which the library's index keeps, puts every B before every a.
+    constexpr int kCount = 10007;
+    m_fixture->library().addCategory(u"甲"_s);
+    QVERIFY(m_fixture->library().exec(
+        u"WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < :count) "
+        u"INSERT INTO 源码数据库 (源码名称, 源码分类) "
+        u"SELECT printf('%s%05d', CASE (i * 7919) % :count % 2 WHEN 1 THEN 'a' ELSE 'B' END, (i * 7919) % :count), "
+        u"'甲' FROM n"_s,
+        {{u":count"_s, kCount}}));
+    QVERIFY(m_fixture->start());
+    list(Listing::Expansion);
+
+    QStringList expected;
+    for (const int parity : {1, 0}) {
+        for (int i = parity; i < kCount; i += 2)
+            expected.append((parity ? u"a"_s : u"B"_s) + u"%1"_s.arg(i, 5, 10, QChar(u'0')));
+    }
+    QCOMPARE(m_fixture->childTexts(1), expected);
+}
+
+QTEST_MAIN(TestNameOrder)
+#include "tst_nameorder.moc"
