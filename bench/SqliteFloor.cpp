@@ -1,6 +1,7 @@
 #include "bench/SqliteFloor.h"
 
 #include "db/DbConnection.h"
+#include "db/LikePrefilter.h"
 #include "db/Statements.h"
 
 #include <sqlite3.h>
@@ -60,7 +61,7 @@ bool runToEnd(sqlite3_stmt *statement)
 
 } // namespace
 
-SqliteFloor::SqliteFloor(const QString &path)
+SqliteFloor::SqliteFloor(const QString &path, Reads reads)
 {
     // Read and write, never creating the file, as the program opens it.
     if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -69,6 +70,8 @@ SqliteFloor::SqliteFloor(const QString &path)
         return;
     }
     sqlite3_busy_timeout(m_db, DbConnection::kBusyTimeoutMs);
+    if (reads == Reads::AsTheProgram)
+        LikePrefilter::install(m_db);
 }
 
 SqliteFloor::~SqliteFloor()
@@ -131,6 +134,16 @@ int SqliteFloor::search(const QString &nameKeyword, const QString &notesKeyword)
         bind(statement.get(), Statements::kNamePatternParam, u'%' + nameKeyword + u'%');
     if (!notesKeyword.isNull())
         bind(statement.get(), Statements::kNotesPatternParam, u'%' + notesKeyword + u'%');
+    return readRows(statement.get(), columnNamed(statement.get(), Statements::kId),
+                    columnNamed(statement.get(), Statements::kSnippetName), true);
+}
+
+int SqliteFloor::searchNotesWithoutIndex(const QString &notesKeyword)
+{
+    const Statement statement(prepare(Statements::searchNotesThroughNameIndex()));
+    if (!statement)
+        return -1;
+    bind(statement.get(), Statements::kNotesPatternParam, u'%' + notesKeyword + u'%');
     return readRows(statement.get(), columnNamed(statement.get(), Statements::kId),
                     columnNamed(statement.get(), Statements::kSnippetName), true);
 }

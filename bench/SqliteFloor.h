@@ -14,7 +14,9 @@ struct sqlite3_stmt;
 class SqliteFloor
 {
 public:
-    explicit SqliteFloor(const QString &path);
+    // Plain: SQLite as it comes, without the program's notes test; the floor of the way things were.
+    enum class Reads { AsTheProgram, Plain };
+    explicit SqliteFloor(const QString &path, Reads reads = Reads::AsTheProgram);
     ~SqliteFloor();
     SqliteFloor(const SqliteFloor &) = delete;
     SqliteFloor &operator=(const SqliteFloor &) = delete;
@@ -31,6 +33,8 @@ public:
     int snippetsOfCategory(const QString &category);
     // A search; a null keyword leaves its clause out. The hits that have a name.
     int search(const QString &nameKeyword, const QString &notesKeyword);
+    // The notes search as a library without the notes index answers it (best on a Plain floor).
+    int searchNotesWithoutIndex(const QString &notesKeyword);
     // The code of the snippets bearing this name, as stored; the last one's when there are several.
     QByteArray code(const QString &name);
     // The category manager's list: every category.

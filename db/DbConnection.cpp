@@ -1,5 +1,6 @@
 #include "db/DbConnection.h"
 
+#include "db/LikePrefilter.h"
 #include "db/Statements.h"
 
 #include <QFile>
@@ -104,7 +105,7 @@ bool DbConnection::ConnectAccess(const QString &path, const QString &password)
         return false;
     {
         QSqlDatabase db = addConnection(m_connectionName, path);
-        if (db.open() && isIntactLibrary(db) && makeDurable(db)) {
+        if (db.open() && isIntactLibrary(db) && makeDurable(db) && LikePrefilter::install(db)) {
             m_open = true;
             m_path = path;
             m_fileId = fileIdOf(path);

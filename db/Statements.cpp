@@ -50,15 +50,24 @@ QString selectSnippetsOfCategory()
 QString searchSnippets(bool byName, bool byNotes, bool descending)
 {
     QStringList clauses;
+    // The name clause is told to SQLite as rare, which changes no result: with both keywords it then
+    // walks the small name index and reads a row only for a matching name, rather than all of the
+    // notes index. The notes test spares LIKE most texts it would refuse; LIKE alone decides the hits.
     if (byName)
-        clauses << u"源码名称 LIKE :name_pattern"_s;
+        clauses << u"likelihood(源码名称 LIKE :name_pattern, 0.01)"_s;
     if (byNotes)
-        clauses << u"源码备注 LIKE :notes_pattern"_s;
+        clauses << kLikePrefilterFunction + u"(源码备注, :notes_pattern) AND 源码备注 LIKE :notes_pattern"_s;
     // Only the columns the hits need: a name search then reads the index on 源码名称 alone.
     QString statement = u"SELECT ID, 源码名称 FROM 源码数据库"_s;
     if (!clauses.isEmpty())
         statement += u" WHERE "_s + clauses.join(u" AND "_s);
     return statement + (descending ? u" ORDER BY 源码名称 DESC"_s : u" ORDER BY 源码名称 ASC"_s);
+}
+
+QString searchNotesThroughNameIndex()
+{
+    return u"SELECT ID, 源码名称 FROM 源码数据库 INDEXED BY 源码数据库_源码名称 WHERE 源码备注 LIKE :notes_pattern "
+           u"ORDER BY 源码名称 ASC"_s;
 }
 
 QString deleteSnippet()
@@ -127,7 +136,20 @@ QStringList createLibrary()
         // texts included, before it hands out the first one.
         u"CREATE INDEX 源码数据库_源码分类_源码名称 ON 源码数据库(源码分类, 源码名称)"_s,
         u"CREATE INDEX 源码数据库_源码名称 ON 源码数据库(源码名称)"_s,
+        kCreateNotesIndex,
     };
+}
+
+// Every column a notes search reads, in the order it lists the hits (name, then ID as the name
+// index has it), so the search scans this index alone: the notes of 100,000 snippets are some
+// 40 MB, their rows more than ten times that. An ordinary index, which any SQLite keeps up to date.
+const QString kNotesIndex = u"源码数据库_源码名称_ID_源码备注"_s;
+const QString kCreateNotesIndex =
+    u"CREATE INDEX IF NOT EXISTS 源码数据库_源码名称_ID_源码备注 ON 源码数据库(源码名称, ID, 源码备注)"_s;
+
+QString indexInfo(const QString &index)
+{
+    return u"PRAGMA index_info("_s + quoted(index) + u')';
 }
 
 } // namespace Statements

@@ -46,6 +46,9 @@ QString selectSnippetsOfCategory();
 // with AND, name clause first; by name ascending or descending. Without either clause it
 // selects every snippet.
 QString searchSnippets(bool byName, bool byNotes, bool descending);
+// The notes search (:notes_pattern, by name ascending) as it reads a library without the notes
+// index: LIKE alone, through the name index and every snippet's row. For measuring what it gains.
+QString searchNotesThroughNameIndex();
 // One snippet by :id.
 QString deleteSnippet();
 // One category by :id.
@@ -71,10 +74,18 @@ extern const QString kQuickCheck;
 // no rows when the table does not exist.
 QString tableInfo(const QString &table);
 
+// The test a notes search runs in front of its LIKE (LikePrefilter), installed on the connection.
+inline const QString kLikePrefilterFunction = QStringLiteral("vantrel_may_be_like");
+
 // Starts a transaction that holds the write lock from its first statement on.
 extern const QString kBeginWriteTransaction;
 
 // The two empty tables of a new library file and their indexes, in the order to run them.
 QStringList createLibrary();
+// The index a notes search reads instead of the snippets' rows; nothing when it exists already.
+extern const QString kCreateNotesIndex;
+// The name of that index, and its columns in order, one row each with the name in the field "name".
+extern const QString kNotesIndex;
+QString indexInfo(const QString &index);
 
 } // namespace Statements

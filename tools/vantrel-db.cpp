@@ -1,6 +1,7 @@
 // vantrel-db: makes new library files for Vantrel, which itself never creates one.
 
 #include "db/DbConnection.h"
+#include "db/NotesIndex.h"
 #include "db/RecordSet.h"
 #include "db/Schema.h"
 #include "db/SqlTransaction.h"
@@ -151,6 +152,24 @@ int create(const CreateRequest &request)
     return Success;
 }
 
+// Gives an existing library what makes its notes search fast; the program itself never changes a
+// file on opening it.
+int optimize(const QString &path)
+{
+    DbConnection connection;
+    if (!connection.ConnectAccess(path, QString())) {
+        err() << "vantrel-db: " << path << " is not an intact library" << Qt::endl;
+        return Failure;
+    }
+    QString problem;
+    if (!NotesIndex::add(connection, &problem)) {
+        err() << "vantrel-db: could not optimize " << path << ": " << problem << Qt::endl;
+        return Failure;
+    }
+    QTextStream(stdout) << "Optimized " << path << " for notes searches" << Qt::endl;
+    return Success;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -158,8 +177,13 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"vantrel-db"_s);
 
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 3 && arguments.at(1) == u"optimize"_s)
+        return optimize(arguments.at(2));
+
     QCommandLineParser parser;
-    parser.setApplicationDescription(u"Makes a new Vantrel library file. It never touches an existing file."_s);
+    parser.setApplicationDescription(u"Makes a new Vantrel library file (create), or adds to an existing one the index "
+                                     u"that makes its notes search fast (optimize PATH)."_s);
     QString problem;
     const std::optional<CreateRequest> request = parseArguments(parser, QCoreApplication::arguments(), &problem);
     if (parser.isSet(u"help"_s)) {
