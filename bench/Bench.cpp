@@ -1,5 +1,6 @@
 #include "bench/Bench.h"
 
+#include "app/LibraryDamageWatch.h"
 #include "app/MainWindow.h"
 #include "bench/SqliteFloor.h"
 #include "browser/OutputBox.h"
@@ -222,14 +223,21 @@ QString Bench::libraryFolder(const QString &name) const
 void Bench::startupCase()
 {
     const QString folder = libraryFolder(kMainLibrary);
-    // The window is not on screen yet while it starts, so no stall is watched here.
+    // Until the window stands on screen with its tree painted; a large library's whole check runs
+    // after that, on a thread of its own.
     measure(
         u"startup"_s,
         [&](double *ms) {
-            auto window = std::make_unique<MainWindow>(folder, m_messages);
             QElapsedTimer timer;
             timer.start();
+            auto window = std::make_unique<MainWindow>(folder, m_messages);
             const bool started = window->OnMainWindowCreated();
+            if (started) {
+                window->show();
+                if (!QTest::qWaitForWindowExposed(window.get()))
+                    fail(u"startup: the main window was never shown"_s);
+                settle();
+            }
             *ms = msSince(timer);
             const auto *model = qobject_cast<TreeItemModel *>(window->findChild<QTreeView *>(u"树型框1"_s)->model());
             return started ? int(model->childItems(0).size()) : -1;
@@ -487,6 +495,15 @@ bool Bench::openWindow(const QString &library)
         return false;
     }
     settle();
+    // A large library is checked whole once the window shows: the cases wait until that is over.
+    if (const auto *watch = m_window->findChild<LibraryDamageWatch *>()) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!watch->isDone())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        progress() << "vantrel-bench: the whole check took " << qRound(msSince(timer)) << " ms after the window showed"
+                   << Qt::endl;
+    }
     return true;
 }
 

@@ -1,8 +1,12 @@
 #include "bench/SqliteFloor.h"
 
 #include "db/DbConnection.h"
+#include "db/LibraryCheck.h"
 #include "db/LikePrefilter.h"
 #include "db/Statements.h"
+
+#include <QFileInfo>
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -89,8 +93,14 @@ int SqliteFloor::startup(const QString &path)
     SqliteFloor floor(path);
     if (!floor.isOpen())
         return -1;
-    {
-        const Statement check(floor.prepare(Statements::kQuickCheck));
+    // The checks the program makes before its window shows, the whole file only when it is small.
+    const QFileInfo file(path);
+    const QStringList checks = LibraryCheck::wholeAtStart(file.size())
+                                   ? QStringList{Statements::kQuickCheck}
+                                   : QStringList{Statements::quickCheckOf(Statements::kSchemaTable),
+                                                 Statements::quickCheckOf(Statements::kCategoryTable)};
+    for (const QString &text : checks) {
+        const Statement check(floor.prepare(text));
         if (!check || sqlite3_step(check.get()) != SQLITE_ROW ||
             std::strcmp(reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0)), "ok") != 0 ||
             sqlite3_step(check.get()) != SQLITE_DONE)

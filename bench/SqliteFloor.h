@@ -23,7 +23,8 @@ public:
 
     bool isOpen() const;
 
-    // The program's start-up: open the file, its checks, then the categories for the tree.
+    // The program's start-up: open the file, the checks made before its window shows, then the
+    // categories for the tree.
     // The named categories.
     static int startup(const QString &path);
 

@@ -1,5 +1,6 @@
 #include "db/DbConnection.h"
 
+#include "db/LibraryCheck.h"
 #include "db/LikePrefilter.h"
 #include "db/Statements.h"
 
@@ -55,15 +56,10 @@ bool hasColumns(const QSqlDatabase &db, const QString &table, const QStringList 
 // Opening a file proves nothing about it: garbage, an empty or a truncated file only shows
 // itself at the first statement, and damage inside an inner page only to quick_check.
 // These checks only read, so a refused file is left exactly as it was.
-bool isIntactLibrary(const QSqlDatabase &db)
+bool isIntactLibrary(const QSqlDatabase &db, qint64 fileBytes)
 {
-    {
-        QSqlQuery check(db);
-        check.setForwardOnly(true);
-        if (!check.exec(Statements::kQuickCheck) || !check.next() || check.value(0).toString() != u"ok"_s ||
-            check.next())
-            return false;
-    }
+    if (!LibraryCheck::atStart(db, fileBytes))
+        return false;
     return hasColumns(db, Statements::kSnippetTable, Statements::snippetColumns()) &&
            hasColumns(db, Statements::kCategoryTable, Statements::categoryColumns());
 }
@@ -105,8 +101,10 @@ bool DbConnection::ConnectAccess(const QString &path, const QString &password)
         return false;
     {
         QSqlDatabase db = addConnection(m_connectionName, path);
-        if (db.open() && isIntactLibrary(db) && makeDurable(db) && LikePrefilter::install(db)) {
+        const qint64 fileBytes = QFileInfo(path).size();
+        if (db.open() && isIntactLibrary(db, fileBytes) && makeDurable(db) && LikePrefilter::install(db)) {
             m_open = true;
+            m_wholeCheckDue = !LibraryCheck::wholeAtStart(fileBytes);
             m_path = path;
             m_fileId = fileIdOf(path);
             return true;
@@ -124,6 +122,22 @@ void DbConnection::Close()
     QSqlDatabase::database(m_connectionName, false).close();
     QSqlDatabase::removeDatabase(m_connectionName);
     m_open = false;
+}
+
+bool DbConnection::wholeCheckDue() const
+{
+    return m_open && m_wholeCheckDue;
+}
+
+QString DbConnection::path() const
+{
+    return m_path;
+}
+
+bool DbConnection::refuseChanges()
+{
+    QSqlQuery query(database());
+    return m_open && query.exec(Statements::kRefuseChanges);
 }
 
 bool DbConnection::isOpen() const

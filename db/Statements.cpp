@@ -117,6 +117,12 @@ QString valueParam(qsizetype index)
 const QString kUseRollbackJournal = u"PRAGMA journal_mode=DELETE"_s;
 const QString kSynchronousFull = u"PRAGMA synchronous=FULL"_s;
 const QString kQuickCheck = u"PRAGMA quick_check"_s;
+const QString kRefuseChanges = u"PRAGMA query_only=ON"_s;
+
+QString quickCheckOf(const QString &table)
+{
+    return u"PRAGMA quick_check("_s + quoted(table) + u')';
+}
 
 const QString kBeginWriteTransaction = u"BEGIN IMMEDIATE"_s;
 

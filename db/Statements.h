@@ -70,6 +70,11 @@ QString valueParam(qsizetype index);
 extern const QString kUseRollbackJournal;
 extern const QString kSynchronousFull;
 extern const QString kQuickCheck;
+// The same check over one table and its indexes only; kSchemaTable names the schema itself.
+QString quickCheckOf(const QString &table);
+inline const QString kSchemaTable = QStringLiteral("sqlite_schema");
+// Makes the connection refuse every change from now on.
+extern const QString kRefuseChanges;
 // The columns of a table, one row per column with its name in the field "name";
 // no rows when the table does not exist.
 QString tableInfo(const QString &table);
