@@ -6,6 +6,8 @@ BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-base-p
                 libqt6sql6-sqlite libgl-dev libsqlite3-dev)
 # Without a Chinese face every caption renders as boxes; the kai face draws the about banner.
 FONT_PACKAGES=(fonts-wqy-microhei fonts-arphic-ukai)
+# The benchmark's cost curve is drawn with Debian's matplotlib.
+PLOT_PACKAGES=(python3-matplotlib)
 
 # Installs whichever of the given Debian packages are missing.
 ensure_packages() {
