@@ -4,6 +4,7 @@
 #include "db/Statements.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QThread>
@@ -51,7 +52,8 @@ void BackgroundCheck::start()
     if (m_thread)
         return;
     const std::shared_ptr<Shared> shared = m_shared;
-    const QByteArray path = QFile::encodeName(m_path);
+    // Absolute, so that no name is ever read as an SQLite URI.
+    const QByteArray path = QFile::encodeName(QFileInfo(m_path).absoluteFilePath());
     // The destructor waits for the thread, so this object outlives it.
     m_thread.reset(QThread::create([this, shared, path] {
         sqlite3 *db = nullptr;
