@@ -3,6 +3,7 @@
 #include "ui_MainWindow.h"
 
 #include "app/DialogLauncher.h"
+#include "app/LibraryDamageWatch.h"
 #include "app/MessageRoutine.h"
 #include "app/Skin.h"
 #include "browser/CategoryTree.h"
@@ -64,6 +65,8 @@ bool MainWindow::OnMainWindowCreated()
     记录集1.SetOptions(QString());
     记录集1.SetConnection(数据库连接);
     m_categoryTree->LoadCategoryTree();
+    if (数据库连接.wholeCheckDue())
+        new LibraryDamageWatch(数据库连接, m_messages, this);
     return true;
 }
 

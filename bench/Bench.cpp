@@ -1,5 +1,6 @@
 #include "bench/Bench.h"
 
+#include "app/LibraryDamageWatch.h"
 #include "app/MainWindow.h"
 #include "bench/SqliteFloor.h"
 #include "browser/OutputBox.h"
@@ -88,9 +89,11 @@ void setChecked(QCheckBox *box, bool checked)
 
 } // namespace
 
-Bench::Scale Bench::full()
+Bench::Scale Bench::full(int snippets)
 {
-    return {100000, 1000, 10000, 5 * 1024 * 1024, 10000, 10000, 1, 7};
+    // The category manager's library keeps its size, so its line shows what the snippets' count
+    // does to a list that does not hold them.
+    return {snippets, 1000, snippets / 10, 5 * 1024 * 1024, 10000, 10000, 1, 7};
 }
 
 Bench::Scale Bench::smoke()
@@ -99,8 +102,9 @@ Bench::Scale Bench::smoke()
     return {400, 20, 100, 256 * 1024, 200, 200, 0, 1};
 }
 
-Bench::Bench(const Scale &scale)
+Bench::Bench(const Scale &scale, QString librariesFolder)
     : m_scale(scale)
+    , m_folder(std::move(librariesFolder))
     , m_messages([this](const QString &text, int, const QString &) {
         // No case asks the user anything.
         fail(u"the program showed a message: "_s + text);
@@ -122,10 +126,6 @@ int Bench::run(const QStringList &only, bool verbose)
     }
     m_only = only;
     m_verbose = verbose;
-    if (!m_folder.isValid()) {
-        progress() << "vantrel-bench: no temporary folder for the libraries" << Qt::endl;
-        return 1;
-    }
     if (wanted(u"startup"_s) && makeLibrary(kMainLibrary))
         startupCase();
     if ((wanted(u"expand_10k"_s) || wanted(u"search_name_1pct"_s) || wanted(u"search_notes_1pct"_s) ||
@@ -146,12 +146,12 @@ int Bench::run(const QStringList &only, bool verbose)
     closeWindow();
 
     QTextStream out(stdout);
-    for (const QString &name : kCases) {
-        for (const CaseTimings &timings : std::as_const(m_cases)) {
-            if (timings.name() == name)
-                out << timings.line() << Qt::endl;
-        }
-    }
+    out << "bench: size=" << m_scale.snippets << Qt::endl;
+    std::stable_sort(m_cases.begin(), m_cases.end(), [](const CaseTimings &a, const CaseTimings &b) {
+        return kCases.indexOf(a.name()) < kCases.indexOf(b.name());
+    });
+    for (const CaseTimings &timings : std::as_const(m_cases))
+        out << timings.line() << Qt::endl;
     double longestStall = 0;
     for (const auto &[name, stall] : std::as_const(m_stalls))
         longestStall = qMax(longestStall, stall);
@@ -164,6 +164,11 @@ int Bench::run(const QStringList &only, bool verbose)
     for (const QString &failure : std::as_const(m_failures))
         progress() << "vantrel-bench: FAILED: " << failure << Qt::endl;
     return m_failures.isEmpty() ? 0 : 1;
+}
+
+const QList<CaseTimings> &Bench::cases() const
+{
+    return m_cases;
 }
 
 bool Bench::wanted(const QString &name) const
@@ -186,7 +191,13 @@ bool Bench::makeLibrary(const QString &name)
     QElapsedTimer timer;
     timer.start();
     QString error;
-    if (!QDir(m_folder.path()).mkpath(name) || !SyntheticLibrary(options).create(path, &error)) {
+    // Made under another name and renamed when whole, so that a folder kept between runs never
+    // holds half a library.
+    const QString partial = path + u".part"_s;
+    QFile::remove(partial);
+    if (!QDir(m_folder).mkpath(libraryFolder(name)) || !SyntheticLibrary(options).create(partial, &error) ||
+        !QFile::rename(partial, path)) {
+        QFile::remove(partial);
         fail(u"cannot make the %1 library: %2"_s.arg(name, error));
         return false;
     }
@@ -197,22 +208,36 @@ bool Bench::makeLibrary(const QString &name)
     return true;
 }
 
+// Named by what it holds, so that runs at several sizes, and later runs, find the ones made before.
 QString Bench::libraryFolder(const QString &name) const
 {
-    return QDir(m_folder.path()).filePath(name);
+    const QString holds = name == kManyCategoriesLibrary
+                              ? u"%1-%2"_s.arg(m_scale.manyCategoriesSnippets).arg(m_scale.manyCategories)
+                              : u"%1-%2-%3-%4"_s.arg(m_scale.snippets)
+                                    .arg(m_scale.categories)
+                                    .arg(name == kMainLibrary ? m_scale.bigCategorySnippets : m_scale.snippets)
+                                    .arg(name == kMainLibrary ? m_scale.hugeCodeBytes : 0);
+    return QDir(m_folder).filePath(name + u'-' + holds);
 }
 
 void Bench::startupCase()
 {
     const QString folder = libraryFolder(kMainLibrary);
-    // The window is not on screen yet while it starts, so no stall is watched here.
+    // Until the window stands on screen with its tree painted; a large library's whole check runs
+    // after that, on a thread of its own.
     measure(
         u"startup"_s,
         [&](double *ms) {
-            auto window = std::make_unique<MainWindow>(folder, m_messages);
             QElapsedTimer timer;
             timer.start();
+            auto window = std::make_unique<MainWindow>(folder, m_messages);
             const bool started = window->OnMainWindowCreated();
+            if (started) {
+                window->show();
+                if (!QTest::qWaitForWindowExposed(window.get()))
+                    fail(u"startup: the main window was never shown"_s);
+                settle();
+            }
             *ms = msSince(timer);
             const auto *model = qobject_cast<TreeItemModel *>(window->findChild<QTreeView *>(u"树型框1"_s)->model());
             return started ? int(model->childItems(0).size()) : -1;
@@ -263,6 +288,8 @@ void Bench::searchCases()
     };
     if (std::none_of(searches.cbegin(), searches.cend(), [this](const Search &search) { return wanted(search.name); }))
         return;
+    // The speed-up of the notes search is told against the floor of a connection as it was before.
+    SqliteFloor plain(m_floorPath, SqliteFloor::Reads::Plain);
     withDialog(u"按钮2"_s, [&](QDialog *dialog) {
         for (const Search &search : searches) {
             if (!wanted(search.name))
@@ -286,7 +313,15 @@ void Bench::searchCases()
                     const int hits = m_floor->search(search.nameKeyword, search.notesKeyword);
                     *ms = msSince(timer);
                     return hits;
-                });
+                },
+                search.nameKeyword.isNull() ? Run([&](double *ms) {
+                    QElapsedTimer timer;
+                    timer.start();
+                    const int hits = plain.searchNotesWithoutIndex(search.notesKeyword);
+                    *ms = msSince(timer);
+                    return hits;
+                })
+                                            : Run());
         }
     });
 }
@@ -375,7 +410,7 @@ void Bench::categoryListCase()
         });
 }
 
-void Bench::measure(const QString &name, const Run &ours, const Run &floor)
+void Bench::measure(const QString &name, const Run &ours, const Run &floor, const Run &naive)
 {
     progress() << "vantrel-bench: " << name << Qt::endl;
     CaseTimings timings(name);
@@ -387,10 +422,15 @@ void Bench::measure(const QString &name, const Run &ours, const Run &floor)
         const int read = floor(&floorMs);
         if (listed < 0 || listed != read)
             fail(u"%1: the program listed %2 where the floor read %3"_s.arg(name).arg(listed).arg(read));
+        double naiveMs = 0;
+        if (naive && naive(&naiveMs) != read)
+            fail(u"%1: the naive statement read other rows than the floor"_s.arg(name));
         if (run < m_scale.warmUps)
             continue;
         timings.addOurs(oursMs);
         timings.addFloor(floorMs);
+        if (naive)
+            timings.addNaive(naiveMs);
         if (m_verbose)
             progress() << "vantrel-bench:   ours " << oursMs << " ms, floor " << floorMs << " ms, " << listed
                        << " listed, memory " << currentRssMb() << " MB" << Qt::endl;
@@ -430,7 +470,8 @@ bool Bench::openWindow(const QString &library)
     if (!makeLibrary(library))
         return false;
     const QString folder = libraryFolder(library);
-    m_floor = std::make_unique<SqliteFloor>(QDir(folder).filePath(u"db.Mdb"_s));
+    m_floorPath = QDir(folder).filePath(u"db.Mdb"_s);
+    m_floor = std::make_unique<SqliteFloor>(m_floorPath);
     m_window = std::make_unique<MainWindow>(folder, m_messages);
     if (!m_window->OnMainWindowCreated()) {
         fail(u"the program could not open "_s + folder);
@@ -443,6 +484,15 @@ bool Bench::openWindow(const QString &library)
         return false;
     }
     settle();
+    // A large library is checked whole once the window shows: the cases wait until that is over.
+    if (const auto *watch = m_window->findChild<LibraryDamageWatch *>()) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!watch->isDone())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        progress() << "vantrel-bench: the whole check took " << qRound(msSince(timer)) << " ms after the window showed"
+                   << Qt::endl;
+    }
     return true;
 }
 

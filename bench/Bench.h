@@ -7,7 +7,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -37,12 +36,14 @@ public:
         int warmUps;
         int runs;
     };
-    // 100,000 snippets in libraries of about 430 MB; the whole run takes a minute or two.
-    static Scale full();
+    // A library of this many snippets, a tenth of them in its first category; at 100,000 about
+    // 500 MB, and the whole run takes a minute or two.
+    static Scale full(int snippets);
     // A few hundred snippets and one run of each case, to prove the bench works.
     static Scale smoke();
 
-    explicit Bench(const Scale &scale);
+    // The libraries are made in librariesFolder, unless a run before made them there already.
+    Bench(const Scale &scale, QString librariesFolder);
     ~Bench();
     Bench(const Bench &) = delete;
     Bench &operator=(const Bench &) = delete;
@@ -51,6 +52,8 @@ public:
     // memory and the longest stall. Non-zero when a library could not be made or the program's
     // results differed from the floor's; 2 for an unknown case.
     int run(const QStringList &only, bool verbose);
+    // What the run measured, in the order reported.
+    const QList<CaseTimings> &cases() const;
 
 private:
     // One run: does what is untimed, times the rest into *ms, and returns the number of rows
@@ -68,7 +71,8 @@ private:
     void showHugeSnippetCase();
     void categoryListCase();
 
-    void measure(const QString &name, const Run &ours, const Run &floor);
+    // naive, when given, is timed beside the floor and must read as many rows.
+    void measure(const QString &name, const Run &ours, const Run &floor, const Run &naive = {});
     // Times action and the repaints it causes, watching the event loop meanwhile.
     double timedInWindow(const std::function<void()> &action);
     // Opens a modal dialog with a click on the launcher, runs body once the dialog has been
@@ -86,11 +90,12 @@ private:
     void fail(const QString &what);
 
     Scale m_scale;
-    QTemporaryDir m_folder;
+    QString m_folder;
     MessageRoutine m_messages;
     StallWatch m_watch;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<SqliteFloor> m_floor;
+    QString m_floorPath;
     QList<CaseTimings> m_cases;
     QList<std::pair<QString, double>> m_stalls;
     QStringList m_failures;

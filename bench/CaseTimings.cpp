@@ -20,6 +20,11 @@ void CaseTimings::addFloor(double ms)
     m_floor.append(ms);
 }
 
+void CaseTimings::addNaive(double ms)
+{
+    m_naive.append(ms);
+}
+
 const QString &CaseTimings::name() const
 {
     return m_name;
@@ -43,10 +48,15 @@ double CaseTimings::ratio() const
 
 QString CaseTimings::line() const
 {
-    return u"bench: %1 ours_ms=%2 floor_ms=%3 ratio=%4"_s.arg(m_name)
-        .arg(oursMs(), 0, 'f', 2)
-        .arg(floorMs(), 0, 'f', 2)
-        .arg(ratio(), 0, 'f', 2);
+    QString line = u"bench: %1 ours_ms=%2 floor_ms=%3 ratio=%4"_s.arg(m_name)
+                       .arg(oursMs(), 0, 'f', 2)
+                       .arg(floorMs(), 0, 'f', 2)
+                       .arg(ratio(), 0, 'f', 2);
+    if (m_naive.isEmpty())
+        return line;
+    const double naive = median(m_naive);
+    const double ours = oursMs();
+    return line + u" naive_ms=%1 speedup=%2"_s.arg(naive, 0, 'f', 2).arg(ours > 0 ? naive / ours : 0, 0, 'f', 2);
 }
 
 double CaseTimings::median(QList<double> samples)

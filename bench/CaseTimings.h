@@ -11,13 +11,15 @@ public:
 
     void addOurs(double ms);
     void addFloor(double ms);
+    // The same action done the way it was before it was made faster, at the floor.
+    void addNaive(double ms);
 
     const QString &name() const;
     double oursMs() const;
     double floorMs() const;
     // The program's median over the floor's.
     double ratio() const;
-    // bench: CASE ours_ms=X floor_ms=Y ratio=Z
+    // bench: CASE ours_ms=X floor_ms=Y ratio=Z, and naive_ms=N speedup=N/X when there is a naive time.
     QString line() const;
 
 private:
@@ -26,4 +28,5 @@ private:
     QString m_name;
     QList<double> m_ours;
     QList<double> m_floor;
+    QList<double> m_naive;
 };

@@ -2,7 +2,12 @@
 
 #include "db/SnippetsByName.h"
 #include "db/DbConnection.h"
+#include "db/StartCheck.h"
+#include "db/LikePrefilter.h"
 #include "db/Statements.h"
+
+#include <QFileInfo>
+#include <QStringList>
 
 #include <sqlite3.h>
 
@@ -80,7 +85,7 @@ bool runToEnd(sqlite3_stmt *statement)
 
 } // namespace
 
-SqliteFloor::SqliteFloor(const QString &path)
+SqliteFloor::SqliteFloor(const QString &path, Reads reads)
 {
     // Read and write, never creating the file, as the program opens it.
     if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -89,6 +94,8 @@ SqliteFloor::SqliteFloor(const QString &path)
         return;
     }
     sqlite3_busy_timeout(m_db, DbConnection::kBusyTimeoutMs);
+    if (reads == Reads::AsTheProgram)
+        LikePrefilter::install(m_db);
 }
 
 SqliteFloor::~SqliteFloor()
@@ -106,8 +113,14 @@ int SqliteFloor::startup(const QString &path)
     SqliteFloor floor(path);
     if (!floor.isOpen())
         return -1;
-    {
-        const Statement check(floor.prepare(Statements::kQuickCheck));
+    // The checks the program makes before its window shows, the whole file only when it is small.
+    const QFileInfo file(path);
+    const QStringList checks = StartCheck::wholeAtStart(file.size())
+                                   ? QStringList{Statements::kQuickCheck}
+                                   : QStringList{Statements::quickCheckOf(Statements::kSchemaTable),
+                                                 Statements::quickCheckOf(Statements::kCategoryTable)};
+    for (const QString &text : checks) {
+        const Statement check(floor.prepare(text));
         if (!check || sqlite3_step(check.get()) != SQLITE_ROW ||
             std::strcmp(reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0)), "ok") != 0 ||
             sqlite3_step(check.get()) != SQLITE_DONE)
@@ -150,6 +163,16 @@ int SqliteFloor::search(const QString &nameKeyword, const QString &notesKeyword)
     if (!notesKeyword.isNull())
         bind(statement.get(), Statements::kNotesPatternParam, u'%' + notesKeyword + u'%');
     return readSortedRows(statement.get(), true);
+}
+
+int SqliteFloor::searchNotesWithoutIndex(const QString &notesKeyword)
+{
+    const Statement statement(prepare(Statements::searchNotesThroughNameIndex()));
+    if (!statement)
+        return -1;
+    bind(statement.get(), Statements::kNotesPatternParam, u'%' + notesKeyword + u'%');
+    return readRows(statement.get(), columnNamed(statement.get(), Statements::kId),
+                    columnNamed(statement.get(), Statements::kSnippetName), true);
 }
 
 QByteArray SqliteFloor::code(qint64 id)

@@ -15,14 +15,17 @@ struct sqlite3_stmt;
 class SqliteFloor
 {
 public:
-    explicit SqliteFloor(const QString &path);
+    // Plain: SQLite as it comes, without the program's notes test; the floor of the way things were.
+    enum class Reads { AsTheProgram, Plain };
+    explicit SqliteFloor(const QString &path, Reads reads = Reads::AsTheProgram);
     ~SqliteFloor();
     SqliteFloor(const SqliteFloor &) = delete;
     SqliteFloor &operator=(const SqliteFloor &) = delete;
 
     bool isOpen() const;
 
-    // The program's start-up: open the file, its checks, then the categories for the tree.
+    // The program's start-up: open the file, the checks made before its window shows, then the
+    // categories for the tree.
     // The named categories.
     static int startup(const QString &path);
 
@@ -34,6 +37,8 @@ public:
     int search(const QString &nameKeyword, const QString &notesKeyword);
     // The code of the snippet with this ID, as stored.
     QByteArray code(qint64 id);
+    // The notes search as a library without the notes index answers it (best on a Plain floor).
+    int searchNotesWithoutIndex(const QString &notesKeyword);
     // The category manager's list: every category.
     int categoryList();
 

@@ -2,6 +2,8 @@
 
 #include "db/ConnectionName.h"
 #include "db/LibraryLog.h"
+#include "db/StartCheck.h"
+#include "db/LikePrefilter.h"
 #include "db/Statements.h"
 
 #include <QFile>
@@ -61,20 +63,10 @@ bool hasColumns(const QSqlDatabase &db, const QString &table, const QStringList 
 // Opening a file proves nothing about it: garbage, an empty or a truncated file only shows
 // itself at the first statement, and damage inside an inner page only to quick_check.
 // These checks only read, so a refused file is left exactly as it was.
-bool isIntactLibrary(const QSqlDatabase &db)
+bool isIntactLibrary(const QSqlDatabase &db, qint64 fileBytes)
 {
-    {
-        QSqlQuery check(db);
-        check.setForwardOnly(true);
-        if (!check.exec(Statements::kQuickCheck)) {
-            LibraryLog::failedQuery(check);
-            return false;
-        }
-        if (!check.next() || check.value(0).toString() != u"ok"_s || check.next()) {
-            qCWarning(lcLibrary).noquote() << "refused: the library is damaged:" << check.value(0).toString();
-            return false;
-        }
-    }
+    if (!StartCheck::atStart(db, fileBytes))
+        return false;
     return hasColumns(db, Statements::kSnippetTable, Statements::snippetColumns()) &&
            hasColumns(db, Statements::kCategoryTable, Statements::categoryColumns());
 }
@@ -142,13 +134,15 @@ bool DbConnection::ConnectAccess(const QString &path, const QString &password)
     }
     {
         QSqlDatabase db = addConnection(m_connectionName, path);
+        const qint64 fileBytes = QFileInfo(path).size();
         if (!db.open()) {
             LibraryLog::failedOn(db, u"opening "_s + path);
         } else {
             const bool logThere = QFileInfo::exists(path + u"-wal"_s);
-            if ((!logThere || mergeLogOnClose(db, false)) && isIntactLibrary(db) && makeDurable(db) &&
-                mergeLogOnClose(db, true)) {
+            if ((!logThere || mergeLogOnClose(db, false)) && isIntactLibrary(db, fileBytes) && makeDurable(db) &&
+                mergeLogOnClose(db, true) && LikePrefilter::install(db)) {
                 m_open = true;
+                m_wholeCheckDue = !StartCheck::wholeAtStart(fileBytes);
                 m_path = path;
                 m_fileId = fileIdOf(path);
                 return true;
@@ -168,6 +162,22 @@ void DbConnection::Close()
     QSqlDatabase::database(m_connectionName, false).close();
     QSqlDatabase::removeDatabase(m_connectionName);
     m_open = false;
+}
+
+bool DbConnection::wholeCheckDue() const
+{
+    return m_open && m_wholeCheckDue;
+}
+
+QString DbConnection::path() const
+{
+    return m_path;
+}
+
+bool DbConnection::refuseChanges()
+{
+    QSqlQuery query(database());
+    return m_open && query.exec(Statements::kRefuseChanges);
 }
 
 bool DbConnection::isOpen() const

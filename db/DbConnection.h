@@ -27,6 +27,11 @@ public:
     void Close();
 
     bool isOpen() const;
+    // True when the file was too large to be checked whole at opening: BackgroundCheck does it.
+    bool wholeCheckDue() const;
+    QString path() const;
+    // From now on every change fails, as it does on a read-only file; for a file found damaged.
+    bool refuseChanges();
     // True while the path the library was opened from still names that same file. A library
     // replaced or deleted under the running program is no longer the user's library: the old
     // file is gone for everyone else, so reads from it would show data that exists nowhere.
@@ -55,4 +60,5 @@ private:
     QString m_path;
     std::optional<FileId> m_fileId;
     bool m_open = false;
+    bool m_wholeCheckDue = false;
 };

@@ -51,10 +51,13 @@ QString selectSnippetsOfCategory()
 QString searchSnippets(bool byName, bool byNotes)
 {
     QStringList clauses;
+    // The name clause is told to SQLite as rare, which changes no result: with both keywords it then
+    // walks the small name index and reads a row only for a matching name, rather than all of the
+    // notes index. The notes test spares LIKE most texts it would refuse; LIKE alone decides the hits.
     if (byName)
-        clauses << u"源码名称 LIKE :name_pattern"_s;
+        clauses << u"likelihood(源码名称 LIKE :name_pattern, 0.01)"_s;
     if (byNotes)
-        clauses << u"源码备注 LIKE :notes_pattern"_s;
+        clauses << kLikePrefilterFunction + u"(源码备注, :notes_pattern) AND 源码备注 LIKE :notes_pattern"_s;
     // Only the columns the hits need: a name search then reads the index on 源码名称 alone.
     QString statement = u"SELECT ID, 源码名称 FROM 源码数据库"_s;
     if (!clauses.isEmpty())
@@ -63,6 +66,12 @@ QString searchSnippets(bool byName, bool byNotes)
     // SQLite test the name clause on the index and read only the rows whose names match for the
     // notes clause: five times faster than reading every row when both clauses are given.
     return byName ? statement + u" ORDER BY 源码名称"_s : statement;
+}
+
+QString searchNotesThroughNameIndex()
+{
+    return u"SELECT ID, 源码名称 FROM 源码数据库 INDEXED BY 源码数据库_源码名称 WHERE 源码备注 LIKE :notes_pattern "
+           u"ORDER BY 源码名称 ASC"_s;
 }
 
 QString deleteSnippet()
@@ -148,6 +157,12 @@ const QString kUseRollbackJournal = u"PRAGMA journal_mode=DELETE"_s;
 // syncs the log at every commit, as FULL does.
 const QString kSynchronousExtra = u"PRAGMA synchronous=EXTRA"_s;
 const QString kQuickCheck = u"PRAGMA quick_check"_s;
+const QString kRefuseChanges = u"PRAGMA query_only=ON"_s;
+
+QString quickCheckOf(const QString &table)
+{
+    return u"PRAGMA quick_check("_s + quoted(table) + u')';
+}
 
 const QString kBeginWriteTransaction = u"BEGIN IMMEDIATE"_s;
 
@@ -166,6 +181,7 @@ QStringList createLibrary()
         // index alone: without it SQLite walks every row, five-megabyte texts included.
         u"CREATE INDEX 源码数据库_源码分类_源码名称 ON 源码数据库(源码分类, 源码名称)"_s,
         u"CREATE INDEX 源码数据库_源码名称 ON 源码数据库(源码名称)"_s,
+        kCreateNotesIndex,
     };
 }
 
@@ -219,11 +235,6 @@ QString selectSnippetCategory()
     return u"SELECT 源码分类 FROM 源码数据库 WHERE ID = :id"_s;
 }
 
-QString selectSnippetField(const QString &column)
-{
-    return u"SELECT "_s + quoted(column) + u" FROM 源码数据库 WHERE ID = :id"_s;
-}
-
 const QString kIntegrityCheck = u"PRAGMA integrity_check"_s;
 const QString kSelectTriggers =
     u"SELECT name, tbl_name FROM sqlite_schema WHERE type = 'trigger' AND tbl_name IN ('源码数据库', '分类名称')"_s;
@@ -231,6 +242,18 @@ const QString kSelectTriggers =
 QString countNonIntegerIds(const QString &table)
 {
     return u"SELECT count(*) FROM "_s + quoted(table) + u" WHERE typeof(ID) <> 'integer'"_s;
+}
+
+// Every column a notes search reads, in the order it lists the hits (name, then ID as the name
+// index has it), so the search scans this index alone: the notes of 100,000 snippets are some
+// 40 MB, their rows more than ten times that. An ordinary index, which any SQLite keeps up to date.
+const QString kNotesIndex = u"源码数据库_源码名称_ID_源码备注"_s;
+const QString kCreateNotesIndex =
+    u"CREATE INDEX IF NOT EXISTS 源码数据库_源码名称_ID_源码备注 ON 源码数据库(源码名称, ID, 源码备注)"_s;
+
+QString indexInfo(const QString &index)
+{
+    return u"PRAGMA index_info("_s + quoted(index) + u')';
 }
 
 } // namespace Statements

@@ -48,6 +48,9 @@ QString selectSnippetsOfCategory();
 // with AND, name clause first; the program puts the hits in order. Without either clause it
 // selects every snippet.
 QString searchSnippets(bool byName, bool byNotes);
+// The notes search (:notes_pattern, by name ascending) as it reads a library without the notes
+// index: LIKE alone, through the name index and every snippet's row. For measuring what it gains.
+QString searchNotesThroughNameIndex();
 // One snippet by :id.
 QString deleteSnippet();
 // One category by :id.
@@ -84,15 +87,28 @@ extern const QString kJournalMode;
 extern const QString kUseRollbackJournal;
 extern const QString kSynchronousExtra;
 extern const QString kQuickCheck;
+// The same check over one table and its indexes only; kSchemaTable names the schema itself.
+QString quickCheckOf(const QString &table);
+inline const QString kSchemaTable = QStringLiteral("sqlite_schema");
+// Makes the connection refuse every change from now on.
+extern const QString kRefuseChanges;
 // The columns of a table, one row per column with its name in the field "name";
 // no rows when the table does not exist.
 QString tableInfo(const QString &table);
+
+// The test a notes search runs in front of its LIKE (LikePrefilter), installed on the connection.
+inline const QString kLikePrefilterFunction = QStringLiteral("vantrel_may_be_like");
 
 // Starts a transaction that holds the write lock from its first statement on.
 extern const QString kBeginWriteTransaction;
 
 // The two empty tables of a new library file and their indexes, in the order to run them.
 QStringList createLibrary();
+// The index a notes search reads instead of the snippets' rows; nothing when it exists already.
+extern const QString kCreateNotesIndex;
+// The name of that index, and its columns in order, one row each with the name in the field "name".
+extern const QString kNotesIndex;
+QString indexInfo(const QString &index);
 
 // Export, import and backups. Texts are compared byte for byte, whatever collation a file declares.
 // Every category name, by ID; with a filter only the one named :category.
@@ -110,8 +126,6 @@ QString findCategoryNamed();
 QString findIdenticalSnippet();
 // The category of the snippet :id.
 QString selectSnippetCategory();
-// The text of one column of the snippet :id.
-QString selectSnippetField(const QString &column);
 // What the library check reads: the result rows of integrity_check, the triggers of the
 // two tables (name, table), the journal mode, and for a table: how many of its IDs are no integer.
 extern const QString kIntegrityCheck;

@@ -243,7 +243,9 @@ void TestSnippetEntryDialog::failedSaveKeepsEveryBox_data()
                        u"代码区域 TEXT, 引用Api TEXT, 引用数据 TEXT, 引用常量 TEXT, 源码备注 TEXT CHECK(源码备注 <> '坏'))"_s}
         << QStringList() << u"好"_s;
     // The last column cannot be written: the chain of writes stops there and nothing is saved.
-    QTest::newRow("a column gone") << QStringList() << QStringList{u"ALTER TABLE 源码数据库 DROP COLUMN 源码备注"_s}
+    QTest::newRow("a column gone") << QStringList()
+                                   << QStringList{u"DROP INDEX 源码数据库_源码名称_ID_源码备注"_s,
+                                                  u"ALTER TABLE 源码数据库 DROP COLUMN 源码备注"_s}
                                    << QString();
 }
 

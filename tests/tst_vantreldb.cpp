@@ -1,11 +1,13 @@
 #include "support/TestLibrary.h"
 
 #include "db/DbConnection.h"
+#include "db/NotesIndex.h"
 #include "db/RecordSet.h"
 #include "db/Statements.h"
 #include "tools/SyntheticLibrary.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
@@ -59,6 +61,8 @@ private slots:
     void syntheticLibraryIsReproducible();
     void badArgumentsShowUsage_data();
     void badArgumentsShowUsage();
+    void optimizeAddsTheNotesIndex();
+    void optimizeRefusesWhatIsNoLibrary();
 };
 
 void TestVantrelDb::createsEmptyLibrary()
@@ -81,7 +85,7 @@ void TestVantrelDb::createsEmptyLibrary()
     QVERIFY(indexes.exec(u"SELECT count(*) FROM sqlite_schema "
                          u"WHERE type = 'index' AND tbl_name = '源码数据库'"_s));
     QVERIFY(indexes.next());
-    QCOMPARE(indexes.value(0).toInt(), 2);
+    QCOMPARE(indexes.value(0).toInt(), 3);
 }
 
 void TestVantrelDb::sampleIsAFullStarterLibrary()
@@ -232,6 +236,50 @@ void TestVantrelDb::badArgumentsShowUsage()
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains(u"Usage:"_s) && run.err.contains(u"create PATH"_s), qPrintable(run.err));
     QCOMPARE(folderEntries(folder.path()), QStringList());
+}
+
+// An existing library, made before the notes index, gets it; its rows stay as they were, and a
+// second run finds nothing to do.
+void TestVantrelDb::optimizeAddsTheNotesIndex()
+{
+    TestLibrary library;
+    QVERIFY(library.isValid());
+    QVERIFY(library.addSnippet(u"名"_s, u"类"_s, {}, {}, {}, {}, u"备注"_s) > 0);
+    QVERIFY(library.exec(u"DROP INDEX "_s + S::kNotesIndex));
+    library.close();
+    {
+        DbConnection connection;
+        QVERIFY(connection.ConnectAccess(library.path(), QString()));
+        QVERIFY(!NotesIndex::isPresent(connection));
+    }
+    for (int run = 0; run < 2; ++run) {
+        const ToolRun optimized = runTool({u"optimize"_s, library.path()});
+        QCOMPARE(optimized.exitCode, 0);
+        QVERIFY2(optimized.err.isEmpty(), qPrintable(optimized.err));
+    }
+    DbConnection connection;
+    QVERIFY(connection.ConnectAccess(library.path(), QString()));
+    QVERIFY(NotesIndex::isPresent(connection));
+    QVERIFY(library.reopen());
+    QCOMPARE(library.rows(u"SELECT 源码名称, 源码备注 FROM 源码数据库"_s), (QList<QVariantList>{{u"名"_s, u"备注"_s}}));
+}
+
+void TestVantrelDb::optimizeRefusesWhatIsNoLibrary()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"db.Mdb"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write("not a library") > 0);
+    file.close();
+    const ToolRun refused = runTool({u"optimize"_s, path});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY(!refused.err.isEmpty());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("not a library"));
+    const ToolRun missing = runTool({u"optimize"_s, folder.filePath(u"missing.Mdb"_s)});
+    QCOMPARE(missing.exitCode, 1);
+    QVERIFY(!QFileInfo::exists(folder.filePath(u"missing.Mdb"_s)));
 }
 
 QTEST_GUILESS_MAIN(TestVantrelDb)

@@ -1,5 +1,5 @@
-// vantrel-db: the companion tool. It makes, checks, copies, restores, exports, imports and searches
-// library files; the program itself never creates one.
+// vantrel-db: the companion tool. It makes, checks, copies, restores, exports, imports, searches and
+// optimizes library files; the program itself never creates one.
 
 #include "tools/ToolCommand.h"
 #include "tools/verbs/Verb.h"

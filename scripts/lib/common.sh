@@ -10,6 +10,8 @@ SERVER_TEST_PACKAGES=(postgresql)
 SERVER_TEST_USER=vantrel-pg
 # Without a Chinese face every caption renders as boxes; the kai face draws the about banner.
 FONT_PACKAGES=(fonts-wqy-microhei fonts-arphic-ukai)
+# The benchmark's cost curve is drawn with Debian's matplotlib.
+PLOT_PACKAGES=(python3-matplotlib)
 
 # Installs whichever of the given Debian packages are missing.
 ensure_packages() {

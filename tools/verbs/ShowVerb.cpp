@@ -47,7 +47,7 @@ int runShow(const QStringList &arguments)
         return command.failure(error);
     QSqlQuery query(connection.database());
     query.setForwardOnly(true);
-    if (!query.prepare(S::selectSnippetField(column)))
+    if (!query.prepare(S::selectSnippetFieldById(column)))
         return command.failure(query.lastError().text());
     query.bindValue(S::kIdParam, id);
     if (!query.exec())

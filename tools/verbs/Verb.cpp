@@ -13,5 +13,6 @@ QList<Verb> allVerbs()
         {u"import"_s, u"import PATH FILE    add the snippets of an export file"_s, runImport},
         {u"find"_s, u"find PATH           the search dialog's search, one hit per line"_s, runFind},
         {u"show"_s, u"show PATH ID        one stored text, exactly, on stdout"_s, runShow},
+        {u"optimize"_s, u"optimize PATH       add the index that makes the notes search fast"_s, runOptimize},
     };
 }

@@ -23,3 +23,4 @@ int runExport(const QStringList &arguments);
 int runImport(const QStringList &arguments);
 int runFind(const QStringList &arguments);
 int runShow(const QStringList &arguments);
+int runOptimize(const QStringList &arguments);

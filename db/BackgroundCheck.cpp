@@ -1,0 +1,117 @@
+#include "db/BackgroundCheck.h"
+
+#include "db/DbConnection.h"
+#include "db/Statements.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcBackgroundCheck, "vantrel.db.backgroundcheck")
+
+// What the thread and the owner both reach: the connection, so the owner can interrupt it.
+struct BackgroundCheck::Shared {
+    QMutex mutex;
+    sqlite3 *db = nullptr;
+    bool stopped = false;
+};
+
+namespace {
+
+enum class Outcome { Intact, Damaged, Stopped };
+
+} // namespace
+
+BackgroundCheck::BackgroundCheck(QString path, QObject *parent)
+    : QObject(parent)
+    , m_path(std::move(path))
+    , m_shared(std::make_shared<Shared>())
+{
+}
+
+BackgroundCheck::~BackgroundCheck()
+{
+    {
+        const QMutexLocker lock(&m_shared->mutex);
+        m_shared->stopped = true;
+        if (m_shared->db)
+            sqlite3_interrupt(m_shared->db);
+    }
+    if (m_thread)
+        m_thread->wait();
+}
+
+void BackgroundCheck::start()
+{
+    if (m_thread)
+        return;
+    const std::shared_ptr<Shared> shared = m_shared;
+    // Absolute, so that no name is ever read as an SQLite URI.
+    const QByteArray path = QFile::encodeName(QFileInfo(m_path).absoluteFilePath());
+    // The destructor waits for the thread, so this object outlives it.
+    m_thread.reset(QThread::create([this, shared, path] {
+        sqlite3 *db = nullptr;
+        Outcome outcome = Outcome::Damaged;
+        {
+            const QMutexLocker lock(&shared->mutex);
+            if (shared->stopped)
+                return;
+            // Read only, never creating the file: the check changes nothing.
+            if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+                qCWarning(lcBackgroundCheck) << "cannot open" << path << "for its check:" << sqlite3_errmsg(db);
+                sqlite3_close(db);
+                db = nullptr;
+            }
+            shared->db = db;
+        }
+        if (db) {
+            sqlite3_busy_timeout(db, DbConnection::kBusyTimeoutMs);
+            const QByteArray check = Statements::kQuickCheck.toUtf8();
+            sqlite3_stmt *statement = nullptr;
+            if (sqlite3_prepare_v2(db, check.constData(), -1, &statement, nullptr) == SQLITE_OK) {
+                int step = sqlite3_step(statement);
+                const QByteArray first =
+                    step == SQLITE_ROW ? QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)))
+                                       : QByteArray(sqlite3_errmsg(db));
+                const bool ok = step == SQLITE_ROW && first == "ok";
+                if (step == SQLITE_ROW)
+                    step = sqlite3_step(statement);
+                if (step == SQLITE_INTERRUPT)
+                    outcome = Outcome::Stopped;
+                else if (ok && step == SQLITE_DONE)
+                    outcome = Outcome::Intact;
+                else
+                    qCWarning(lcBackgroundCheck) << "the library" << path << "is damaged:" << first;
+            } else {
+                qCWarning(lcBackgroundCheck) << "cannot check" << path << ":" << sqlite3_errmsg(db);
+            }
+            sqlite3_finalize(statement);
+            const QMutexLocker lock(&shared->mutex);
+            if (shared->stopped)
+                outcome = Outcome::Stopped;
+            shared->db = nullptr;
+            sqlite3_close(db);
+        }
+        if (outcome == Outcome::Stopped)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, intact = outcome == Outcome::Intact] {
+                m_done = true;
+                emit finished(intact);
+            },
+            Qt::QueuedConnection);
+    }));
+    m_thread->start();
+}
+
+bool BackgroundCheck::isDone() const
+{
+    return m_done;
+}

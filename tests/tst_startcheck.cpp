@@ -1,0 +1,111 @@
+#include "support/MainWindowFixture.h"
+
+#include "app/LibraryDamageWatch.h"
+#include "app/MessageRoutine.h"
+#include "db/StartCheck.h"
+#include "db/Statements.h"
+#include "tools/SyntheticLibrary.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+namespace S = Statements;
+
+namespace {
+
+enum class Damage { None, InSnippetPages };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Damage)
+
+// A library too large to be checked whole before its window shows: the window comes up at once,
+// the whole check follows, and damage it finds stops every change.
+class TestStartCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void largeLibraryIsCheckedAfterItsWindowShows_data();
+    void largeLibraryIsCheckedAfterItsWindowShows();
+
+private:
+    std::unique_ptr<MainWindowFixture> m_fixture;
+};
+
+void TestStartCheck::cleanup()
+{
+    m_fixture.reset();
+    verifyNoVisibleWindow();
+}
+
+void TestStartCheck::largeLibraryIsCheckedAfterItsWindowShows_data()
+{
+    QTest::addColumn<Damage>("damage");
+    QTest::newRow("intact") << Damage::None;
+    QTest::newRow("a snippet page damaged") << Damage::InSnippetPages;
+}
+
+void TestStartCheck::largeLibraryIsCheckedAfterItsWindowShows()
+{
+    QFETCH(Damage, damage);
+    m_fixture = std::make_unique<MainWindowFixture>();
+    TestLibrary &library = m_fixture->library();
+    QString error;
+    QVERIFY2(SyntheticLibrary({16000, 20, 7, -1, 0}).fill(library.path(), &error), qPrintable(error));
+    QVERIFY(QFileInfo(library.path()).size() > StartCheck::kWholeAtStartBytes);
+    if (damage == Damage::InSnippetPages) {
+        // A leaf deep inside the snippets' table: neither the schema nor the categories use it.
+        const qint64 page = library
+                                .value(u"SELECT pageno FROM dbstat WHERE name = '源码数据库' AND pagetype = 'leaf' "
+                                       u"ORDER BY pageno DESC LIMIT 1"_s)
+                                .toLongLong();
+        const qint64 pageSize = library.value(u"PRAGMA page_size"_s).toLongLong();
+        QVERIFY(page > 1);
+        library.close();
+        QFile file(library.path());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek((page - 1) * pageSize));
+        QCOMPARE(file.write("\xFF", 1), 1);
+        file.close();
+    } else {
+        library.close();
+    }
+    const QByteArray before = library.bytes();
+
+    QVERIFY(m_fixture->start());
+    auto *watch = m_fixture->window().findChild<LibraryDamageWatch *>();
+    QVERIFY(watch);
+    QTRY_VERIFY_WITH_TIMEOUT(watch->isDone(), 30000);
+    const QList<ScriptedMessages::Shown> expected =
+        damage == Damage::None
+            ? QList<ScriptedMessages::Shown>{}
+            : QList<ScriptedMessages::Shown>{
+                  {LibraryDamageWatch::kDamagedText, MessageRoutine::kErrorStyle, MessageRoutine::kDefaultTitle}};
+    QCOMPARE(m_fixture->messages().takeShown(), expected);
+    // Checking changed nothing.
+    QCOMPARE(library.bytes(), before);
+
+    // A deletion, confirmed: refused on the damaged file, done on the intact one.
+    const int category = m_fixture->itemNamed(SyntheticLibrary::categoryName(0));
+    QVERIFY(category >= 0);
+    m_fixture->tree()->expand(m_fixture->items().indexOfItem(category));
+    const QList<int> snippets = m_fixture->items().childItems(category);
+    QVERIFY(!snippets.isEmpty());
+    m_fixture->click(snippets.first());
+    m_fixture->messages().answerNext(MessageRoutine::kYesResult);
+    m_fixture->control<QAbstractButton>(u"按钮3"_s)->click();
+    const QList<ScriptedMessages::Shown> shown = m_fixture->messages().takeShown();
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.last().text == u"删除失败！"_s, damage == Damage::InSnippetPages);
+    m_fixture->destroyWindow();
+    QVERIFY(library.reopen());
+    QCOMPARE(library.value(u"SELECT count(*) FROM 源码数据库"_s).toInt(), damage == Damage::None ? 15999 : 16000);
+}
+
+QTEST_MAIN(TestStartCheck)
+#include "tst_startcheck.moc"
