@@ -92,26 +92,26 @@ struct HostSpec {
     QString port;
 };
 
-std::optional<HostSpec> parseHostSpec(QStringView spec)
+std::optional<HostSpec> parseHostSpec(QStringView hostPort)
 {
-    QStringView host = spec;
+    QStringView host = hostPort;
     QStringView port;
     bool hasPort = false;
-    if (spec.startsWith(u'[')) {
-        const qsizetype close = spec.indexOf(u']');
+    if (hostPort.startsWith(u'[')) {
+        const qsizetype close = hostPort.indexOf(u']');
         if (close < 0)
             return std::nullopt;
-        host = spec.sliced(1, close - 1);
-        const QStringView after = spec.sliced(close + 1);
+        host = hostPort.sliced(1, close - 1);
+        const QStringView after = hostPort.sliced(close + 1);
         if (!after.isEmpty()) {
             if (!after.startsWith(u':'))
                 return std::nullopt;
             port = after.sliced(1);
             hasPort = true;
         }
-    } else if (const qsizetype colon = spec.indexOf(u':'); colon >= 0) {
-        host = spec.first(colon);
-        port = spec.sliced(colon + 1);
+    } else if (const qsizetype colon = hostPort.indexOf(u':'); colon >= 0) {
+        host = hostPort.first(colon);
+        port = hostPort.sliced(colon + 1);
         hasPort = true;
     }
     const std::optional<QString> hostText = decoded(host);
@@ -211,8 +211,8 @@ LibraryLocation LibraryLocation::fromUri(const QString &uri)
     QStringList hosts;
     QStringList ports;
     if (!authority.isEmpty()) {
-        for (const QStringView spec : authority.split(u',')) {
-            const std::optional<HostSpec> host = parseHostSpec(spec);
+        for (const QStringView hostPort : authority.split(u',')) {
+            const std::optional<HostSpec> host = parseHostSpec(hostPort);
             if (!host)
                 return refused(Problem::InvalidUri, u"a host or port is malformed"_s);
             hosts << host->host;
