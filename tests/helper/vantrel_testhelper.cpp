@@ -16,7 +16,7 @@
 //                                  "MESSAGE text", and ends with the program's status
 
 #include "app/MainWindow.h"
-#include "app/MessageRoutine.h"
+#include "ui/MessageRoutine.h"
 #include "app/Program.h"
 #include "db/Schema.h"
 #include "support/DialogUser.h"
