@@ -1,6 +1,6 @@
 #include "app/LibraryDamageWatch.h"
 
-#include "app/MessageRoutine.h"
+#include "ui/MessageRoutine.h"
 #include "db/BackgroundCheck.h"
 #include "db/DbConnection.h"
 

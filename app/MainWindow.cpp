@@ -4,7 +4,7 @@
 
 #include "app/DialogLauncher.h"
 #include "app/LibraryDamageWatch.h"
-#include "app/MessageRoutine.h"
+#include "ui/MessageRoutine.h"
 #include "app/Skin.h"
 #include "browser/CategoryTree.h"
 #include "browser/SnippetDeletion.h"
@@ -82,7 +82,7 @@ void MainWindow::wireLaunchers()
         return std::make_unique<SnippetEntryDialog>(记录集1, m_messages, m_yield, *m_categoryTree, owner);
     });
     new DialogLauncher(ui->按钮2, this, [this](QWidget *owner) {
-        return std::make_unique<SearchDialog>(记录集1, m_messages, m_yield, *m_tree, owner);
+        return std::make_unique<SearchDialog>(m_messages, *m_categoryTree, owner);
     });
     new DialogLauncher(ui->按钮4, this, [this](QWidget *owner) {
         return std::make_unique<CategoryManagerDialog>(记录集1, m_messages, *m_categoryTree, owner);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UiYield.h"
+#include "ui/UiYield.h"
 #include "db/DbConnection.h"
 #include "db/RecordSet.h"
 

@@ -21,7 +21,7 @@ DeletionBackup::DeletionBackup(QSqlDatabase db)
 bool DeletionBackup::saveSnippet(qint64 id)
 {
     QString error;
-    const std::optional<SnippetRecord> snippet = LibraryExport(m_db).snippet(id, &error);
+    const std::optional<Snippet> snippet = LibraryExport(m_db).snippet(id, &error);
     if (!snippet) {
         // A snippet already gone needs no copy; a read that failed leaves its rows unsaved.
         if (!error.isEmpty())

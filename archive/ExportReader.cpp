@@ -87,8 +87,13 @@ ExportReader::Result ExportReader::next(Entry *entry)
     if (kind == F::kCategoryKind)
         *entry = Category{text(F::kNameKey)};
     else
-        *entry = SnippetRecord{text(F::kNameKey),  text(F::kCategoryKey),  text(F::kCodeKey), text(F::kDllKey),
-                               text(F::kTypesKey), text(F::kConstantsKey), text(F::kNotesKey)};
+        *entry = Snippet{.name = text(F::kNameKey),
+                         .category = text(F::kCategoryKey),
+                         .code = text(F::kCodeKey),
+                         .dllDeclarations = text(F::kDllKey),
+                         .dataTypes = text(F::kTypesKey),
+                         .constants = text(F::kConstantsKey),
+                         .notes = text(F::kNotesKey)};
     return Result::Entry;
 }
 

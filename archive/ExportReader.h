@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archive/SnippetRecord.h"
+#include "db/Snippet.h"
 
 #include <QString>
 
@@ -16,7 +16,7 @@ public:
     struct Category {
         QString name;
     };
-    using Entry = std::variant<Category, SnippetRecord>;
+    using Entry = std::variant<Category, Snippet>;
     enum class Result { Entry, End, Invalid };
 
     explicit ExportReader(QIODevice &device);

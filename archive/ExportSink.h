@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archive/SnippetRecord.h"
+#include "db/Snippet.h"
 
 #include <QString>
 
@@ -14,6 +14,6 @@ public:
     virtual ~ExportSink() = default;
     virtual bool begin() = 0;
     virtual bool category(const QString &name) = 0;
-    virtual bool snippet(const SnippetRecord &snippet) = 0;
+    virtual bool snippet(const Snippet &snippet) = 0;
     virtual bool end() = 0;
 };

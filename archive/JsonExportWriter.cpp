@@ -73,7 +73,7 @@ bool JsonExportWriter::category(const QString &name)
     return writeLine(line + '}');
 }
 
-bool JsonExportWriter::snippet(const SnippetRecord &snippet)
+bool JsonExportWriter::snippet(const Snippet &snippet)
 {
     QByteArray line = "{";
     appendField(line, F::kKindKey, F::kSnippetKind);

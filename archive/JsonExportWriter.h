@@ -14,7 +14,7 @@ public:
 
     bool begin() override;
     bool category(const QString &name) override;
-    bool snippet(const SnippetRecord &snippet) override;
+    bool snippet(const Snippet &snippet) override;
     bool end() override;
 
 private:

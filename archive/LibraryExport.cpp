@@ -13,13 +13,19 @@ namespace {
 
 // The columns come as their stored UTF-8 bytes. No value reads as the empty text, as everywhere
 // in the program.
-SnippetRecord recordOf(const QSqlQuery &query)
+Snippet recordOf(const QSqlQuery &query)
 {
     const auto text = [&query](int column) {
         const QString value = QString::fromUtf8(query.value(column).toByteArray());
         return value.isNull() ? u""_s : value;
     };
-    return {text(0), text(1), text(2), text(3), text(4), text(5), text(6)};
+    return {.name = text(0),
+            .category = text(1),
+            .code = text(2),
+            .dllDeclarations = text(3),
+            .dataTypes = text(4),
+            .constants = text(5),
+            .notes = text(6)};
 }
 
 bool failed(const QSqlQuery &query, QString *error)
@@ -97,7 +103,7 @@ bool LibraryExport::writeSnippets(ExportSink &sink, const QString &statement, co
 
 bool LibraryExport::writeSnippet(ExportSink &sink, qint64 id, QString *error)
 {
-    const std::optional<SnippetRecord> record = snippet(id, error);
+    const std::optional<Snippet> record = snippet(id, error);
     if (!record) {
         if (error->isEmpty())
             *error = u"no snippet has the ID %1"_s.arg(id);
@@ -124,7 +130,7 @@ bool LibraryExport::writeCategory(ExportSink &sink, qint64 id, const QString &na
     return writeSnippets(sink, S::selectSnippetsForExport(true, true), name, error) && written(sink.end(), error);
 }
 
-std::optional<SnippetRecord> LibraryExport::snippet(qint64 id, QString *error)
+std::optional<Snippet> LibraryExport::snippet(qint64 id, QString *error)
 {
     QSqlQuery query(m_db);
     query.setForwardOnly(true);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archive/SnippetRecord.h"
+#include "db/Snippet.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -29,7 +29,7 @@ public:
     bool writeCategory(ExportSink &sink, qint64 id, const QString &name, QString *error);
 
     // The texts of the snippet :id; nullopt when there is none (*error then empty) or the read failed.
-    std::optional<SnippetRecord> snippet(qint64 id, QString *error);
+    std::optional<Snippet> snippet(qint64 id, QString *error);
 
 private:
     bool writeSnippets(ExportSink &sink, const QString &statement, const std::optional<QString> &category,

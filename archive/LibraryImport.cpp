@@ -2,6 +2,7 @@
 
 #include "archive/ExportReader.h"
 #include "archive/TextAffinity.h"
+#include "db/SnippetFields.h"
 #include "db/SqlTransaction.h"
 #include "db/Statements.h"
 
@@ -130,12 +131,11 @@ bool LibraryImport::run(QIODevice &file, bool dryRun, Counts *counts, QString *e
             ++counts->categoriesAdded;
             continue;
         }
-        const SnippetRecord &snippet = std::get<SnippetRecord>(entry);
-        const QStringList values{snippet.name,      snippet.category,  snippet.code, snippet.dllDeclarations,
-                                 snippet.dataTypes, snippet.constants, snippet.notes};
-        for (qsizetype i = 0; i < values.size(); ++i) {
+        const Snippet &snippet = std::get<Snippet>(entry);
+        for (qsizetype i = 0; i < qsizetype(snippetFields().size()); ++i) {
+            const QString &text = snippet.*snippetFields()[size_t(i)].member;
             // Never stored as no value: the program stores an empty text as the empty text.
-            const QString value = values.at(i).isNull() ? u""_s : values.at(i);
+            const QString value = text.isNull() ? u""_s : text;
             findSnippet.bindValue(S::valueParam(i), value);
             addSnippet.bindValue(S::valueParam(i), value);
         }

@@ -33,7 +33,7 @@ bool MarkdownExportWriter::category(const QString &)
     return true;
 }
 
-bool MarkdownExportWriter::snippet(const SnippetRecord &snippet)
+bool MarkdownExportWriter::snippet(const Snippet &snippet)
 {
     if (!m_inCategory || snippet.category != m_category) {
         m_inCategory = true;

@@ -13,7 +13,7 @@ public:
 
     bool begin() override;
     bool category(const QString &name) override;
-    bool snippet(const SnippetRecord &snippet) override;
+    bool snippet(const Snippet &snippet) override;
     bool end() override;
 
     // A fence of backticks longer than any run of backticks in text, and at least three.

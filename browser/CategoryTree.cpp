@@ -1,10 +1,8 @@
 #include "browser/CategoryTree.h"
 
-#include "app/UiYield.h"
 #include "browser/SnippetTree.h"
+#include "db/LibraryReads.h"
 #include "db/SnippetsByName.h"
-#include "db/RecordSet.h"
-#include "db/Statements.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -16,28 +14,50 @@ CategoryTree::CategoryTree(SnippetTree &tree, RecordSet &records, UiYield &yield
 {
 }
 
-void CategoryTree::LoadCategoryTree()
+void CategoryTree::rebuild(const QString &rootText, bool grown,
+                           const std::function<void(int root, UiYield::Loop &loop)> &fill)
 {
     TreeItemModel &items = m_tree.items();
     {
         TreeItemModel::Batch batch(items);
-        UiYield::Loop loop(m_yield, [&batch] { batch.flush(); });
-
-        m_records.Open(Statements::kCategoryTable, RecordSet::Kind::Table);
-        m_records.Open(Statements::kSelectCategories, RecordSet::Kind::Statement);
-        m_records.MoveFirst();
+        UiYield::Loop loop(m_yield, [&batch, grown] { grown ? batch.flushGrown() : batch.flush(); });
         items.ClearItems();
-        const int root = items.AddItem(TreeItemModel::kNoItem, u"分类查询"_s, TreeItemModel::kRootImage);
-        while (!m_records.IsEof()) {
-            const QString name = m_records.ReadText(Statements::kCategoryName);
-            if (!name.isEmpty())
-                items.AddItem(root, name, TreeItemModel::kCategoryImage);
-            m_records.MoveNext();
-            loop.YieldToUi();
-        }
-        m_records.Close();
+        fill(items.AddItem(TreeItemModel::kNoItem, rootText, TreeItemModel::kRootImage), loop);
     }
     m_tree.setCurrentItem(1);
+}
+
+void CategoryTree::LoadCategoryTree()
+{
+    TreeItemModel &items = m_tree.items();
+    rebuild(u"分类查询"_s, false, [this, &items](int root, UiYield::Loop &loop) {
+        LibraryReads(m_records).categoryNames([&](const QString &name) {
+            if (!name.isEmpty())
+                items.AddItem(root, name, TreeItemModel::kCategoryImage);
+            loop.YieldToUi();
+        });
+    });
+}
+
+void CategoryTree::ShowSearchHits(const SnippetSearch &search, HitOrder order)
+{
+    TreeItemModel &items = m_tree.items();
+    rebuild(u"搜索结果"_s, true, [this, &items, &search, order](int root, UiYield::Loop &loop) {
+        SnippetsByName hits;
+        LibraryReads(m_records).searchHits(search, [&](qint64 id, const QString &name) {
+            if (!name.isEmpty())
+                hits.add(id, name);
+            loop.YieldToUi();
+        });
+        hits.sort([&loop] { loop.YieldToUi(); });
+        // Descending is the exact reverse of ascending, twins included.
+        const bool descending = order == HitOrder::Descending;
+        for (qsizetype i = 0; i < hits.size(); ++i) {
+            const SnippetsByName::Snippet &hit = hits.at(descending ? hits.size() - 1 - i : i);
+            items.SetItemValue(items.AddItem(root, hit.name, TreeItemModel::kSnippetImage), hit.id);
+            loop.YieldToUi();
+        }
+    });
 }
 
 void CategoryTree::ExpandCategory()
@@ -58,16 +78,11 @@ void CategoryTree::ExpandCategory()
     TreeItemModel::Batch batch(items);
     UiYield::Loop loop(m_yield, [&batch] { batch.flushGrown(); });
     SnippetsByName snippets;
-    m_records.Open(Statements::kSnippetTable, RecordSet::Kind::Table);
-    m_records.Open(Statements::selectSnippetsOfCategory(), RecordSet::Kind::Statement,
-                   {{Statements::kCategoryParam, key}});
-    m_records.MoveFirst();
-    while (!m_records.IsEof()) {
-        // The statement compares the category byte for byte, as the tree does.
-        snippets.add(m_records.ReadInt(Statements::kId), m_records.ReadText(Statements::kSnippetName));
-        m_records.MoveNext();
+    // The read compares the category byte for byte, as the tree does.
+    LibraryReads(m_records).snippetsOfCategory(key, [&](qint64 id, const QString &name) {
+        snippets.add(id, name);
         loop.YieldToUi();
-    }
+    });
     snippets.sort([&loop] { loop.YieldToUi(); });
     for (qsizetype i = 0; i < snippets.size(); ++i) {
         const SnippetsByName::Snippet &snippet = snippets.at(i);

@@ -1,6 +1,6 @@
 #include "browser/OutputBox.h"
 
-#include "app/PlainText.h"
+#include "ui/PlainText.h"
 
 #include <QScopeGuard>
 #include <QScrollBar>

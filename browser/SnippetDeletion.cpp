@@ -1,6 +1,6 @@
 #include "browser/SnippetDeletion.h"
 
-#include "app/MessageRoutine.h"
+#include "ui/MessageRoutine.h"
 #include "archive/DeletionBackup.h"
 #include "browser/CategoryTree.h"
 #include "browser/SnippetTree.h"

@@ -1,9 +1,9 @@
 #include "browser/SnippetViewer.h"
 
-#include "app/UiYield.h"
+#include "ui/UiYield.h"
 #include "browser/OutputBox.h"
 #include "browser/SnippetTree.h"
-#include "db/RecordSet.h"
+#include "db/LibraryReads.h"
 #include "db/Statements.h"
 
 #include <QClipboard>
@@ -19,17 +19,18 @@ namespace {
 // What each view mode shows and how the copy button then reads.
 struct ModeField {
     const QString &column;
+    QString Snippet::*member;
     QString copyCaption;
 };
 
 const std::array<ModeField, SnippetViewer::kModeCount> &modeFields()
 {
     static const std::array<ModeField, SnippetViewer::kModeCount> fields{{
-        {Statements::kCode, u"复制代码"_s},
-        {Statements::kDllDeclarations, u"复制声明"_s},
-        {Statements::kDataTypes, u"复制数据"_s},
-        {Statements::kConstants, u"复制常量"_s},
-        {Statements::kNotes, u"复制备注"_s},
+        {Statements::kCode, &Snippet::code, u"复制代码"_s},
+        {Statements::kDllDeclarations, &Snippet::dllDeclarations, u"复制声明"_s},
+        {Statements::kDataTypes, &Snippet::dataTypes, u"复制数据"_s},
+        {Statements::kConstants, &Snippet::constants, u"复制常量"_s},
+        {Statements::kNotes, &Snippet::notes, u"复制备注"_s},
     }};
     return fields;
 }
@@ -59,24 +60,14 @@ SnippetViewer::SnippetViewer(SnippetTree &tree, RecordSet &records, UiYield &yie
     connect(m_copyButton, &QPushButton::clicked, this, &SnippetViewer::CopyOutput);
 }
 
-template <typename OnRow>
-void SnippetViewer::forEachRowOfCurrentSnippet(const QString &statement, OnRow onRow)
+std::optional<qint64> SnippetViewer::currentSnippetId() const
 {
     const TreeItemModel &items = m_tree.items();
     const int current = m_tree.CurrentItem();
     // Only a snippet item's value is an ID; any other item shows what no row matches.
     if (!items.isSnippetItem(current))
-        return;
-    const qint64 id = items.ItemValue(current);
-    UiYield::Loop loop(m_yield);
-    m_records.Open(Statements::kSnippetTable, RecordSet::Kind::Table);
-    m_records.Open(statement, RecordSet::Kind::Statement, {{Statements::kIdParam, id}});
-    m_records.MoveFirst();
-    while (!m_records.IsEof()) {
-        onRow(loop);
-        m_records.MoveNext();
-        loop.YieldToUi();
-    }
+        return std::nullopt;
+    return items.ItemValue(current);
 }
 
 void SnippetViewer::ShowSelectedSnippet()
@@ -92,21 +83,21 @@ void SnippetViewer::ShowSelectedSnippet()
 
     const int current = m_tree.CurrentItem();
     m_shownItem = TreeItemModel::kNoItem;
-    forEachRowOfCurrentSnippet(Statements::selectSnippetById(), [this, current](UiYield::Loop &loop) {
-        QString code;
-        for (int i = 0; i < kModeCount; ++i) {
-            const QString field = m_records.ReadText(modeFields()[size_t(i)].column);
-            if (!field.isEmpty()) {
-                QLabel *indicator = m_modes[size_t(i)].indicator;
-                indicator->setText(kLit);
-                indicator->setStyleSheet(u"color: rgb(255, 0, 0);"_s);
+    if (const std::optional<qint64> id = currentSnippetId()) {
+        UiYield::Loop loop(m_yield);
+        LibraryReads(m_records).snippet(*id, [this, current, &loop](const Snippet &snippet) {
+            for (int i = 0; i < kModeCount; ++i) {
+                if (!(snippet.*modeFields()[size_t(i)].member).isEmpty()) {
+                    QLabel *indicator = m_modes[size_t(i)].indicator;
+                    indicator->setText(kLit);
+                    indicator->setStyleSheet(u"color: rgb(255, 0, 0);"_s);
+                }
             }
-            if (ViewMode(i) == ViewMode::Code)
-                code = field;
-        }
-        m_output->setText(code, [&loop] { loop.YieldToUi(); });
-        m_shownItem = current;
-    });
+            m_output->setText(snippet.code, [&loop] { loop.YieldToUi(); });
+            m_shownItem = current;
+            loop.YieldToUi();
+        });
+    }
     m_output->moveCaretToStart();
 }
 
@@ -123,9 +114,13 @@ void SnippetViewer::ShowSnippetField(ViewMode mode)
     m_copyButton->setText(shown.copyCaption);
     m_copyButton->setAccessibleName(shown.copyCaption);
     // Only the mode's own column: showing the notes of a snippet with megabytes of code reads no code.
-    forEachRowOfCurrentSnippet(Statements::selectSnippetFieldById(shown.column), [this, &shown](UiYield::Loop &loop) {
-        m_output->setText(m_records.ReadText(shown.column), [&loop] { loop.YieldToUi(); });
-    });
+    if (const std::optional<qint64> id = currentSnippetId()) {
+        UiYield::Loop loop(m_yield);
+        LibraryReads(m_records).snippetField(*id, shown.column, [this, &loop](const QString &text) {
+            m_output->setText(text, [&loop] { loop.YieldToUi(); });
+            loop.YieldToUi();
+        });
+    }
     m_output->moveCaretToStart();
 }
 

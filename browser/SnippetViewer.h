@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 class OutputBox;
 class QLabel;
@@ -45,10 +46,8 @@ public:
     void CopyOutput();
 
 private:
-    // Runs statement for the row whose ID the current item carries, when that is a snippet item;
-    // onRow is called per row with the row loop, for yields of its own.
-    template <typename OnRow>
-    void forEachRowOfCurrentSnippet(const QString &statement, OnRow onRow);
+    // The ID the current item carries, when it is a snippet item.
+    std::optional<qint64> currentSnippetId() const;
 
     SnippetTree &m_tree;
     RecordSet &m_records;

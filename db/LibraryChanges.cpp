@@ -2,6 +2,7 @@
 
 #include "db/LibraryLog.h"
 #include "db/RecordSet.h"
+#include "db/SnippetFields.h"
 #include "db/SqlTransaction.h"
 #include "db/Statements.h"
 #include "db/StoredText.h"
@@ -86,15 +87,10 @@ bool LibraryChanges::insertRow(const QString &table, const Columns &columns)
 
 bool LibraryChanges::storeSnippet(const Snippet &snippet)
 {
-    return insertRow(S::kSnippetTable, {
-                                           {S::kSnippetName, snippet.name},
-                                           {S::kSnippetCategory, snippet.category},
-                                           {S::kCode, snippet.code},
-                                           {S::kDllDeclarations, snippet.dllDeclarations},
-                                           {S::kDataTypes, snippet.dataTypes},
-                                           {S::kConstants, snippet.constants},
-                                           {S::kNotes, snippet.notes},
-                                       });
+    Columns columns;
+    for (const SnippetField &field : snippetFields())
+        columns.append({field.column, snippet.*field.member});
+    return insertRow(S::kSnippetTable, columns);
 }
 
 bool LibraryChanges::addCategory(const QString &name)

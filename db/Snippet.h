@@ -13,4 +13,6 @@ struct Snippet {
     QString dataTypes;
     QString constants;
     QString notes;
+
+    bool operator==(const Snippet &) const = default;
 };

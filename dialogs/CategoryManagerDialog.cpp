@@ -2,24 +2,23 @@
 
 #include "ui_CategoryManagerDialog.h"
 
-#include "app/MessageRoutine.h"
+#include "ui/MessageRoutine.h"
 #include "archive/DeletionBackup.h"
-#include "browser/CategoryTree.h"
 #include "db/LibraryChanges.h"
-#include "db/RecordSet.h"
-#include "db/Statements.h"
+#include "db/LibraryReads.h"
+#include "ui/TreeRequests.h"
 
 #include <QMouseEvent>
 
 using namespace Qt::Literals::StringLiterals;
 
-CategoryManagerDialog::CategoryManagerDialog(RecordSet &records, const MessageRoutine &messages,
-                                             CategoryTree &categoryTree, QWidget *parent)
+CategoryManagerDialog::CategoryManagerDialog(RecordSet &records, const MessageRoutine &messages, TreeRequests &tree,
+                                             QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::CategoryManagerDialog>())
     , m_records(records)
     , m_messages(messages)
-    , m_categoryTree(categoryTree)
+    , m_tree(tree)
 {
     ui->setupUi(this);
     setFixedSize(size());
@@ -51,17 +50,10 @@ void CategoryManagerDialog::LoadCategoryList()
     // row-by-row fill would lay the view out again for every row.
     list->setUpdatesEnabled(false);
     list->clear();
-    m_records.Open(Statements::kCategoryTable, RecordSet::Kind::Table);
-    m_records.Open(Statements::kSelectCategoryList, RecordSet::Kind::Statement);
-    m_records.MoveFirst();
-    const int count = m_records.RecordCount();
     QList<QTreeWidgetItem *> rows;
-    rows.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        rows.append(new QTreeWidgetItem(
-            {QString::number(m_records.ReadInt(Statements::kId)), m_records.ReadText(Statements::kCategoryName)}));
-        m_records.MoveNext();
-    }
+    LibraryReads(m_records).categoryList([&rows](const Category &category) {
+        rows.append(new QTreeWidgetItem({QString::number(category.id), category.name}));
+    });
     list->addTopLevelItems(rows);
     list->setUpdatesEnabled(true);
 }
@@ -138,7 +130,7 @@ void CategoryManagerDialog::DeleteCategory()
 
 void CategoryManagerDialog::LeaveCategoryManager()
 {
-    m_categoryTree.LoadCategoryTree();
+    m_tree.LoadCategoryTree();
     accept();
 }
 

@@ -7,10 +7,10 @@
 namespace Ui {
 class CategoryManagerDialog;
 }
-class CategoryTree;
 class MessageRoutine;
 class QTreeWidgetItem;
 class RecordSet;
+class TreeRequests;
 
 // Lists the categories with their IDs and adds, renames and deletes them, each change written at
 // once; the main tree learns of the changes only when the user leaves through 返回.
@@ -19,7 +19,7 @@ class CategoryManagerDialog : public QDialog
     Q_OBJECT
 
 public:
-    CategoryManagerDialog(RecordSet &records, const MessageRoutine &messages, CategoryTree &categoryTree,
+    CategoryManagerDialog(RecordSet &records, const MessageRoutine &messages, TreeRequests &tree,
                           QWidget *parent = nullptr);
     ~CategoryManagerDialog() override;
 
@@ -40,5 +40,5 @@ private:
     std::unique_ptr<Ui::CategoryManagerDialog> ui;
     RecordSet &m_records;
     const MessageRoutine &m_messages;
-    CategoryTree &m_categoryTree;
+    TreeRequests &m_tree;
 };

@@ -2,22 +2,15 @@
 
 #include "ui_SearchDialog.h"
 
-#include "app/MessageRoutine.h"
-#include "app/UiYield.h"
-#include "browser/SnippetTree.h"
-#include "db/SnippetsByName.h"
-#include "db/RecordSet.h"
-#include "db/Statements.h"
+#include "ui/MessageRoutine.h"
+#include "ui/TreeRequests.h"
 
 using namespace Qt::Literals::StringLiterals;
 
-SearchDialog::SearchDialog(RecordSet &records, const MessageRoutine &messages, UiYield &yield, SnippetTree &tree,
-                           QWidget *parent)
+SearchDialog::SearchDialog(const MessageRoutine &messages, TreeRequests &tree, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::SearchDialog>())
-    , m_records(records)
     , m_messages(messages)
-    , m_yield(yield)
     , m_tree(tree)
 {
     ui->setupUi(this);
@@ -59,42 +52,13 @@ void SearchDialog::RunSearch()
         return;
     }
 
-    // The keywords go in as typed: blanks count, and % and _ keep their wildcard meaning.
-    Bindings patterns;
+    SnippetSearch search;
     if (byName)
-        patterns.append({Statements::kNamePatternParam, u'%' + ui->编辑框1->text() + u'%'});
+        search.nameKeyword = ui->编辑框1->text();
     if (byNotes)
-        patterns.append({Statements::kNotesPatternParam, u'%' + ui->编辑框2->text() + u'%'});
-    const bool descending = ui->单选框2->isChecked();
-
-    TreeItemModel &items = m_tree.items();
-    {
-        TreeItemModel::Batch batch(items);
-        UiYield::Loop loop(m_yield, [&batch] { batch.flushGrown(); });
-
-        SnippetsByName hits;
-        m_records.Open(Statements::kSnippetTable, RecordSet::Kind::Table);
-        m_records.Open(Statements::searchSnippets(byName, byNotes), RecordSet::Kind::Statement, patterns);
-        m_records.MoveFirst();
-        items.ClearItems();
-        const int root = items.AddItem(TreeItemModel::kNoItem, u"搜索结果"_s, TreeItemModel::kRootImage);
-        while (!m_records.IsEof()) {
-            const QString name = m_records.ReadText(Statements::kSnippetName);
-            if (!name.isEmpty())
-                hits.add(m_records.ReadInt(Statements::kId), name);
-            m_records.MoveNext();
-            loop.YieldToUi();
-        }
-        m_records.Close();
-        hits.sort([&loop] { loop.YieldToUi(); });
-        // Descending is the exact reverse of ascending, twins included.
-        for (qsizetype i = 0; i < hits.size(); ++i) {
-            const SnippetsByName::Snippet &hit = hits.at(descending ? hits.size() - 1 - i : i);
-            items.SetItemValue(items.AddItem(root, hit.name, TreeItemModel::kSnippetImage), hit.id);
-            loop.YieldToUi();
-        }
-    }
-    m_tree.setCurrentItem(1);
+        search.notesKeyword = ui->编辑框2->text();
+    m_tree.ShowSearchHits(search, ui->单选框2->isChecked() ? TreeRequests::HitOrder::Descending
+                                                           : TreeRequests::HitOrder::Ascending);
 }
 
 void SearchDialog::LeaveSearchDialog()

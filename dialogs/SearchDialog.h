@@ -10,9 +10,7 @@ class SearchDialog;
 class MessageRoutine;
 class QCheckBox;
 class QLineEdit;
-class RecordSet;
-class SnippetTree;
-class UiYield;
+class TreeRequests;
 
 // Finds snippets by a keyword in their name, their notes or both, and lists the hits in the main
 // tree in place of the categories; the hits stay there after the dialog has gone.
@@ -21,8 +19,7 @@ class SearchDialog : public QDialog
     Q_OBJECT
 
 public:
-    SearchDialog(RecordSet &records, const MessageRoutine &messages, UiYield &yield, SnippetTree &tree,
-                 QWidget *parent = nullptr);
+    SearchDialog(const MessageRoutine &messages, TreeRequests &tree, QWidget *parent = nullptr);
     ~SearchDialog() override;
 
 private:
@@ -32,8 +29,6 @@ private:
     void LeaveSearchDialog();
 
     std::unique_ptr<Ui::SearchDialog> ui;
-    RecordSet &m_records;
     const MessageRoutine &m_messages;
-    UiYield &m_yield;
-    SnippetTree &m_tree;
+    TreeRequests &m_tree;
 };

@@ -2,26 +2,25 @@
 
 #include "ui_SnippetEntryDialog.h"
 
-#include "app/MessageRoutine.h"
-#include "app/PlainText.h"
-#include "app/UiYield.h"
-#include "browser/CategoryTree.h"
+#include "ui/MessageRoutine.h"
+#include "ui/PlainText.h"
+#include "ui/UiYield.h"
 #include "db/LibraryChanges.h"
-#include "db/RecordSet.h"
-#include "db/Statements.h"
+#include "db/LibraryReads.h"
+#include "ui/TreeRequests.h"
 
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
 SnippetEntryDialog::SnippetEntryDialog(RecordSet &records, const MessageRoutine &messages, UiYield &yield,
-                                       CategoryTree &categoryTree, QWidget *parent)
+                                       TreeRequests &tree, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::SnippetEntryDialog>())
     , m_records(records)
     , m_messages(messages)
     , m_yield(yield)
-    , m_categoryTree(categoryTree)
+    , m_tree(tree)
 {
     ui->setupUi(this);
     setFixedSize(size());
@@ -35,23 +34,17 @@ SnippetEntryDialog::~SnippetEntryDialog() = default;
 void SnippetEntryDialog::FillCategoryChoices()
 {
     ui->编辑框6->setFocus();
-    m_records.Open(Statements::kCategoryTable, RecordSet::Kind::Table);
-    m_records.Open(Statements::kSelectCategories, RecordSet::Kind::Statement);
-    m_records.MoveFirst();
     ui->组合框1->clear();
     {
         // One insertion per batch instead of one per row: the list may hold thousands of names.
         QStringList names;
         UiYield::Loop loop(m_yield, [this, &names] { ui->组合框1->addItems(std::exchange(names, {})); });
-        while (!m_records.IsEof()) {
-            const QString name = m_records.ReadText(Statements::kCategoryName);
+        LibraryReads(m_records).categoryNames([&](const QString &name) {
             if (!name.isEmpty())
                 names.append(name);
-            m_records.MoveNext();
             loop.YieldToUi();
-        }
+        });
     }
-    m_records.Close();
     ui->组合框1->setCurrentIndex(0);
 }
 
@@ -87,6 +80,6 @@ bool SnippetEntryDialog::storeSnippet()
 
 void SnippetEntryDialog::LeaveEntryDialog()
 {
-    m_categoryTree.LoadCategoryTree();
+    m_tree.LoadCategoryTree();
     accept();
 }

@@ -7,9 +7,9 @@
 namespace Ui {
 class SnippetEntryDialog;
 }
-class CategoryTree;
 class MessageRoutine;
 class RecordSet;
+class TreeRequests;
 class UiYield;
 
 // Files new snippets under one of the existing categories, as many as the user likes in one
@@ -19,7 +19,7 @@ class SnippetEntryDialog : public QDialog
     Q_OBJECT
 
 public:
-    SnippetEntryDialog(RecordSet &records, const MessageRoutine &messages, UiYield &yield, CategoryTree &categoryTree,
+    SnippetEntryDialog(RecordSet &records, const MessageRoutine &messages, UiYield &yield, TreeRequests &tree,
                        QWidget *parent = nullptr);
     ~SnippetEntryDialog() override;
 
@@ -34,5 +34,5 @@ private:
     RecordSet &m_records;
     const MessageRoutine &m_messages;
     UiYield &m_yield;
-    CategoryTree &m_categoryTree;
+    TreeRequests &m_tree;
 };

@@ -160,20 +160,20 @@ void TestBadInput::storedShownAndCopiedExactly()
     const auto asLineBoxStores = [&](const QString &prefix) { return huge ? prefix : prefix + fromLineBox; };
 
     const QString category = huge ? u"类"_s : u"类"_s + text;
-    const SnippetTexts entered{huge ? u"码"_s : u"码"_s + text,
-                               category,
-                               text,
-                               huge ? u"声明"_s : text,
-                               huge ? u"数据"_s : text,
-                               huge ? u"常量"_s : text,
-                               huge ? u"备注"_s : text};
-    const SnippetTexts stored{asLineBoxStores(u"码"_s),
-                              asLineBoxStores(u"类"_s),
-                              fromTextBox,
-                              huge ? entered.dllDeclarations : fromTextBox,
-                              huge ? entered.dataTypes : fromTextBox,
-                              huge ? entered.constants : fromTextBox,
-                              huge ? entered.notes : fromLineBox};
+    const Snippet entered{.name = huge ? u"码"_s : u"码"_s + text,
+                          .category = category,
+                          .code = text,
+                          .dllDeclarations = huge ? u"声明"_s : text,
+                          .dataTypes = huge ? u"数据"_s : text,
+                          .constants = huge ? u"常量"_s : text,
+                          .notes = huge ? u"备注"_s : text};
+    const Snippet stored{.name = asLineBoxStores(u"码"_s),
+                         .category = asLineBoxStores(u"类"_s),
+                         .code = fromTextBox,
+                         .dllDeclarations = huge ? entered.dllDeclarations : fromTextBox,
+                         .dataTypes = huge ? entered.dataTypes : fromTextBox,
+                         .constants = huge ? entered.constants : fromTextBox,
+                         .notes = huge ? entered.notes : fromLineBox};
     QVERIFY(m_fixture->start());
 
     QVERIFY(DialogUser::whileOpen(m_fixture->control<QPushButton>(u"按钮4"_s), [&](QDialog *dialog) {
@@ -186,7 +186,7 @@ void TestBadInput::storedShownAndCopiedExactly()
 
     qint64 longestEntryBlock = 0;
     QVERIFY(DialogUser::whileOpen(m_fixture->control<QPushButton>(u"按钮1"_s), [&](QDialog *dialog) {
-        SnippetTexts choice = entered;
+        Snippet choice = entered;
         choice.category = stored.category;
         longestEntryBlock = blockedFor([&] { QVERIFY(DialogUser::fillInSnippet(dialog, choice)); });
         DialogUser::press(dialog, u"按钮1"_s);
@@ -201,7 +201,7 @@ void TestBadInput::storedShownAndCopiedExactly()
         columns << value.toString();
     // Compared column by column, so that a difference names its column without printing 10 MB.
     for (int column = 0; column < columns.size(); ++column)
-        QVERIFY2(columns.at(column) == stored.columns().at(column), qPrintable(u"column %1"_s.arg(column)));
+        QVERIFY2(columns.at(column) == textsOf(stored).at(column), qPrintable(u"column %1"_s.arg(column)));
 
     // Back through the tree, the viewer and the copy button.
     const int categoryItem = m_fixture->itemNamed(stored.category);
@@ -219,7 +219,7 @@ void TestBadInput::storedShownAndCopiedExactly()
     // The window paints while the parts of a long code arrive in the box.
     if (input.placement == Placement::CodeBoxInParts)
         QVERIFY(uiRanWhileShowing);
-    const QStringList fields = stored.columns().mid(2);
+    const QStringList fields = textsOf(stored).mid(2);
     for (int mode = kRadios.size() - 1; mode >= 0; --mode) {
         longestViewerBlock =
             qMax(longestViewerBlock, blockedFor([&] { m_fixture->control<QRadioButton>(kRadios.at(mode))->click(); }));

@@ -204,7 +204,7 @@ void TestConcurrency::twoProgramsAddingLoseNoSnippet()
         QStringList texts;
         for (const QVariant &value : row)
             texts << value.toString();
-        QCOMPARE(texts, LibraryChange::snippetTexts(texts.first(), u"共用"_s).columns());
+        QCOMPARE(texts, textsOf(LibraryChange::snippetTexts(texts.first(), u"共用"_s)));
         stored << texts.first();
     }
     stored.sort();

@@ -25,7 +25,7 @@ const QString kSnippetRows =
 
 } // namespace
 
-Q_DECLARE_METATYPE(SnippetTexts)
+Q_DECLARE_METATYPE(Snippet)
 
 // The snippet entry dialog, opened from the main window's 新增代码 button.
 class TestSnippetEntryDialog : public QObject
@@ -48,7 +48,7 @@ private slots:
 
 private:
     // Fills in the boxes and picks the category, failing the test when the category is no choice.
-    static void fillIn(QDialog *dialog, const SnippetTexts &entry);
+    static void fillIn(QDialog *dialog, const Snippet &entry);
     static void pressAdd(QDialog *dialog);
     QStringList storedRows();
 
@@ -66,7 +66,7 @@ void TestSnippetEntryDialog::cleanup()
     verifyNoVisibleWindow();
 }
 
-void TestSnippetEntryDialog::fillIn(QDialog *dialog, const SnippetTexts &entry)
+void TestSnippetEntryDialog::fillIn(QDialog *dialog, const Snippet &entry)
 {
     QVERIFY2(DialogUser::fillInSnippet(dialog, entry), qPrintable(entry.category));
 }
@@ -112,7 +112,13 @@ void TestSnippetEntryDialog::openingState()
             QVERIFY(dialog->findChild<QPushButton *>(u"按钮1"_s)->isDefault());
             QVERIFY(!dialog->findChild<QPushButton *>(u"按钮2"_s)->isDefault());
             // Typed text that is not added does not survive to the next opening.
-            fillIn(dialog, {u"未存"_s, u"乙's"_s, u"x"_s, u"x"_s, u"x"_s, u"x"_s, u"x"_s});
+            fillIn(dialog, {.name = u"未存"_s,
+                            .category = u"乙's"_s,
+                            .code = u"x"_s,
+                            .dllDeclarations = u"x"_s,
+                            .dataTypes = u"x"_s,
+                            .constants = u"x"_s,
+                            .notes = u"x"_s});
         }));
     }
     QVERIFY(m_fixture->messages().shown().isEmpty());
@@ -163,39 +169,55 @@ void TestSnippetEntryDialog::validation()
 
 void TestSnippetEntryDialog::storedRowReadsBackExactly_data()
 {
-    QTest::addColumn<SnippetTexts>("entry");
+    QTest::addColumn<Snippet>("entry");
 
     const QString code = u"Sub 甲()\n\tMsgBox \"它's\" ' 注释\n\u00a0\u2028\n  End Sub\n\n"_s;
-    QTest::newRow("multi-line, quotes, no-break space, line separator") << SnippetTexts{
-        u"名 'x' \"y\""_s,    u"乙's"_s, code, u"Declare \"a\"\n"_s, u"Type T\n'\nEnd Type"_s, u"Const C = \"'\""_s,
-        u"备注 'a' \"b\"  "_s};
-    QTest::newRow("empty fields") << SnippetTexts{u"只有名"_s, u"甲"_s, {}, {}, {}, {}, {}};
+    QTest::newRow("multi-line, quotes, no-break space, line separator")
+        << Snippet{.name = u"名 'x' \"y\""_s,
+                   .category = u"乙's"_s,
+                   .code = code,
+                   .dllDeclarations = u"Declare \"a\"\n"_s,
+                   .dataTypes = u"Type T\n'\nEnd Type"_s,
+                   .constants = u"Const C = \"'\""_s,
+                   .notes = u"备注 'a' \"b\"  "_s};
+    QTest::newRow("empty fields") << Snippet{.name = u"只有名"_s,
+                                             .category = u"甲"_s,
+                                             .code = {},
+                                             .dllDeclarations = {},
+                                             .dataTypes = {},
+                                             .constants = {},
+                                             .notes = {}};
 
     QString big;
     for (int line = 0; big.size() < 3'000'000; ++line)
         big += u"第%1行 \"引号\" 'quote'\t代码\n"_s.arg(line);
     // Longer than a line box holds by default.
     const QString longLine = QString(40'000, u'备') + u"尾"_s;
-    QTest::newRow("megabytes") << SnippetTexts{longLine,          u"甲"_s,          big,     big,
-                                               big.left(100'000), big.right(1'000), longLine};
+    QTest::newRow("megabytes") << Snippet{.name = longLine,
+                                          .category = u"甲"_s,
+                                          .code = big,
+                                          .dllDeclarations = big,
+                                          .dataTypes = big.left(100'000),
+                                          .constants = big.right(1'000),
+                                          .notes = longLine};
 }
 
 void TestSnippetEntryDialog::storedRowReadsBackExactly()
 {
-    QFETCH(SnippetTexts, entry);
+    QFETCH(Snippet, entry);
     m_fixture->library().addCategory(u"甲"_s);
     m_fixture->library().addCategory(u"乙's"_s);
     QVERIFY(m_fixture->start());
 
     QVERIFY(m_fixture->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
         fillIn(dialog, entry);
-        QCOMPARE(DialogUser::snippetBoxes(dialog).mid(0, 2), entry.columns().mid(0, 2));
+        QCOMPARE(DialogUser::snippetBoxes(dialog).mid(0, 2), textsOf(entry).mid(0, 2));
         pressAdd(dialog);
     }));
     QCOMPARE(m_fixture->messages().shown(), (Messages{{u"数据入库成功！"_s, 64, u"提示"_s}}));
     const QList<QVariantList> rows = m_fixture->library().rows(kSnippetRows);
     QCOMPARE(rows.size(), 1);
-    const QStringList expected = entry.columns();
+    const QStringList expected = textsOf(entry);
     for (int column = 0; column < expected.size(); ++column) {
         QCOMPARE(rows.first().at(column).typeId(), QMetaType::QString);
         QVERIFY2(rows.first().at(column).toString() == expected.at(column),
@@ -210,13 +232,25 @@ void TestSnippetEntryDialog::severalSnippetsInOneVisit()
     QVERIFY(m_fixture->start());
 
     QVERIFY(m_fixture->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
-        fillIn(dialog, {u"一"_s, u"乙"_s, u"c1"_s, u"d1"_s, u"t1"_s, u"k1"_s, u"n1"_s});
+        fillIn(dialog, {.name = u"一"_s,
+                        .category = u"乙"_s,
+                        .code = u"c1"_s,
+                        .dllDeclarations = u"d1"_s,
+                        .dataTypes = u"t1"_s,
+                        .constants = u"k1"_s,
+                        .notes = u"n1"_s});
         pressAdd(dialog);
         // The texts go, the category stays, and the focus has not moved.
         QCOMPARE(DialogUser::snippetBoxes(dialog), (QStringList{u""_s, u"乙"_s, u""_s, u""_s, u""_s, u""_s, u""_s}));
         QCOMPARE(QApplication::focusWidget(), dialog->findChild<QPushButton *>(u"按钮1"_s));
         pressAdd(dialog);
-        fillIn(dialog, {u"二"_s, u"乙"_s, u"c2"_s, {}, {}, {}, {}});
+        fillIn(dialog, {.name = u"二"_s,
+                        .category = u"乙"_s,
+                        .code = u"c2"_s,
+                        .dllDeclarations = {},
+                        .dataTypes = {},
+                        .constants = {},
+                        .notes = {}});
         pressAdd(dialog);
         QVERIFY(dialog->isVisible());
     }));
@@ -260,13 +294,19 @@ void TestSnippetEntryDialog::failedSaveKeepsEveryBox()
         QVERIFY(m_fixture->library().exec(sql));
     QVERIFY(m_fixture->start());
 
-    const SnippetTexts entry{u"名"_s, u"甲"_s, u"代码\n"_s, u"声明"_s, u"类型"_s, u"常量"_s, u"坏"_s};
+    const Snippet entry{.name = u"名"_s,
+                        .category = u"甲"_s,
+                        .code = u"代码\n"_s,
+                        .dllDeclarations = u"声明"_s,
+                        .dataTypes = u"类型"_s,
+                        .constants = u"常量"_s,
+                        .notes = u"坏"_s};
     QVERIFY(m_fixture->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
         for (const QString &sql : whileOpen)
             QVERIFY(m_fixture->library().exec(sql));
         fillIn(dialog, entry);
         pressAdd(dialog);
-        QCOMPARE(DialogUser::snippetBoxes(dialog), entry.columns());
+        QCOMPARE(DialogUser::snippetBoxes(dialog), textsOf(entry));
         if (!correctedNotes.isEmpty()) {
             dialog->findChild<QLineEdit *>(u"编辑框5"_s)->setText(correctedNotes);
             pressAdd(dialog);
@@ -309,7 +349,13 @@ void TestSnippetEntryDialog::onlyBackRebuildsTheTree()
     bool closed = false;
     QVERIFY(m_fixture->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
         m_fixture->library().addCategory(u"乙"_s);
-        fillIn(dialog, {u"新"_s, u"甲"_s, {}, {}, {}, {}, {}});
+        fillIn(dialog, {.name = u"新"_s,
+                        .category = u"甲"_s,
+                        .code = {},
+                        .dllDeclarations = {},
+                        .dataTypes = {},
+                        .constants = {},
+                        .notes = {}});
         pressAdd(dialog);
         DialogUser::close(dialog, closing, u"按钮2"_s);
         closed = !dialog->isVisible();

@@ -1,7 +1,7 @@
 #include "support/MainWindowFixture.h"
 
 #include "app/LibraryDamageWatch.h"
-#include "app/MessageRoutine.h"
+#include "ui/MessageRoutine.h"
 #include "db/StartCheck.h"
 #include "db/Statements.h"
 #include "tools/SyntheticLibrary.h"

@@ -37,8 +37,15 @@ QList<Snippet> snippets()
     for (const QJsonValue &value : sample().value(u"snippets"_s).toArray()) {
         const QJsonObject snippet = value.toObject();
         const auto field = [&snippet](const QString &name) { return snippet.value(name).toString(); };
-        snippets.append({field(u"name"_s), field(u"category"_s), field(u"code"_s), field(u"dllDeclarations"_s),
-                         field(u"dataTypes"_s), field(u"constants"_s), field(u"notes"_s)});
+        Snippet made;
+        made.name = field(u"name"_s);
+        made.category = field(u"category"_s);
+        made.code = field(u"code"_s);
+        made.dllDeclarations = field(u"dllDeclarations"_s);
+        made.dataTypes = field(u"dataTypes"_s);
+        made.constants = field(u"constants"_s);
+        made.notes = field(u"notes"_s);
+        snippets.append(made);
     }
     return snippets;
 }

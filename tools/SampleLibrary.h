@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/Snippet.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,18 +12,8 @@
 // the code; the fields a snippet does not need stay empty.
 namespace SampleLibrary {
 
-struct Snippet {
-    QString name;
-    QString category;
-    QString code;
-    QString dllDeclarations;
-    QString dataTypes;
-    QString constants;
-    QString notes;
-};
-
 QStringList categories();
-// Every snippet files under one of categories().
+// Every snippet files under one of categories(); their IDs are the library's to give.
 QList<Snippet> snippets();
 
 } // namespace SampleLibrary

@@ -2,6 +2,7 @@
 
 #include "db/ConnectionName.h"
 #include "db/Schema.h"
+#include "db/SnippetFields.h"
 #include "db/SqlTransaction.h"
 #include "db/Statements.h"
 
@@ -118,7 +119,9 @@ bool SyntheticLibrary::fill(const QString &path, QString *error)
         } else {
             QSqlQuery category(db);
             QSqlQuery snippet(db);
-            const QStringList snippetColumns = Statements::snippetColumns().mid(1);
+            QStringList snippetColumns;
+            for (const SnippetField &field : snippetFields())
+                snippetColumns.append(field.column);
             bool ok =
                 category.prepare(Statements::insertRow(Statements::kCategoryTable, {Statements::kCategoryName})) &&
                 snippet.prepare(Statements::insertRow(Statements::kSnippetTable, snippetColumns));
@@ -128,14 +131,13 @@ bool SyntheticLibrary::fill(const QString &path, QString *error)
             }
             const QList<int> categories = categoryOfEachSnippet();
             for (int i = 0; ok && i < m_options.snippets; ++i) {
-                const Snippet made = makeSnippet(i == 0 && m_options.hugeCodeBytes > 0);
-                const QStringList values{made.name,      categoryName(categories.at(i)),
-                                         made.code,      made.dllDeclarations,
-                                         made.dataTypes, made.constants,
-                                         made.notes};
+                Snippet made = makeSnippet(i == 0 && m_options.hugeCodeBytes > 0);
+                made.category = categoryName(categories.at(i));
                 // Empty texts are stored as the empty text, as the program stores them, never as no value.
-                for (qsizetype v = 0; v < values.size(); ++v)
-                    snippet.bindValue(Statements::valueParam(v), values.at(v).isNull() ? u""_s : values.at(v));
+                for (qsizetype v = 0; v < qsizetype(snippetFields().size()); ++v) {
+                    const QString &value = made.*snippetFields()[size_t(v)].member;
+                    snippet.bindValue(Statements::valueParam(v), value.isNull() ? u""_s : value);
+                }
                 ok = snippet.exec();
             }
             if (!ok)
@@ -170,7 +172,7 @@ QList<int> SyntheticLibrary::categoryOfEachSnippet()
     return categories;
 }
 
-SyntheticLibrary::Snippet SyntheticLibrary::makeSnippet(bool huge)
+Snippet SyntheticLibrary::makeSnippet(bool huge)
 {
     Snippet snippet;
     snippet.name = huge ? hugeSnippetName() : makeName(chance(1));

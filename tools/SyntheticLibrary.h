@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/Snippet.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -41,16 +43,8 @@ public:
     static QString hugeSnippetName();
 
 private:
-    struct Snippet {
-        QString name;
-        QString code;
-        QString dllDeclarations;
-        QString dataTypes;
-        QString constants;
-        QString notes;
-    };
-
     QList<int> categoryOfEachSnippet();
+    // Everything but the category, which categoryOfEachSnippet() deals out.
     Snippet makeSnippet(bool huge);
     QString makeName(bool withKeyword);
     QString makeCode(qsizetype bytes);

@@ -16,7 +16,7 @@
 //                                  "MESSAGE text", and ends with the program's status
 
 #include "app/MainWindow.h"
-#include "app/MessageRoutine.h"
+#include "ui/MessageRoutine.h"
 #include "app/Program.h"
 #include "db/Schema.h"
 #include "support/DialogUser.h"
@@ -218,7 +218,7 @@ int addSnippets(const QString &folder, const QString &prefix, int count)
                 while (added < count && choices->count() > 0 && !givenUp) {
                     const LibraryChange change{LibraryChange::Kind::AddSnippet, u"%1-%2"_s.arg(prefix).arg(added),
                                                choices->itemText(0)};
-                    const SnippetTexts texts = LibraryChange::snippetTexts(change.name, change.other);
+                    const Snippet texts = LibraryChange::snippetTexts(change.name, change.other);
                     DialogUser::fillInSnippet(dialog, texts);
                     for (int press = 0;; ++press) {
                         const QString message =
@@ -228,7 +228,7 @@ int addSnippets(const QString &folder, const QString &prefix, int count)
                             break;
                         }
                         // Pressing again only makes sense while the boxes still hold the snippet.
-                        if (message != u"失败"_s || DialogUser::snippetBoxes(dialog) != texts.columns() ||
+                        if (message != u"失败"_s || DialogUser::snippetBoxes(dialog) != textsOf(texts) ||
                             press == kMaxPressesPerSnippet) {
                             givenUp = true;
                             break;

@@ -158,7 +158,7 @@ void DialogUser::close(QDialog *dialog, Closing closing, const QString &backButt
     }
 }
 
-bool DialogUser::fillInSnippet(QDialog *dialog, const SnippetTexts &texts)
+bool DialogUser::fillInSnippet(QDialog *dialog, const Snippet &texts)
 {
     auto *category = dialog->findChild<QComboBox *>(u"组合框1"_s);
     const int choice = category->findText(texts.category, Qt::MatchFixedString | Qt::MatchCaseSensitive);

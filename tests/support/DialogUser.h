@@ -33,8 +33,8 @@ public:
 
     // The entry dialog: fills in the six boxes and picks the category among the choices; false
     // when no choice bears the category's exact name.
-    static bool fillInSnippet(QDialog *dialog, const SnippetTexts &texts);
-    // The entry dialog's six boxes and chosen category, in the order of SnippetTexts.
+    static bool fillInSnippet(QDialog *dialog, const Snippet &texts);
+    // The entry dialog's six boxes and chosen category, in the order of textsOf().
     static QStringList snippetBoxes(const QDialog *dialog);
 
     // The category manager's list, each row as "ID|name".

@@ -46,7 +46,7 @@ std::optional<LibraryChange> LibraryChange::fromLine(const QString &line)
     return LibraryChange{kind, fields.at(1), hasOther ? fields.at(2) : QString()};
 }
 
-SnippetTexts LibraryChange::snippetTexts(const QString &name, const QString &category)
+Snippet LibraryChange::snippetTexts(const QString &name, const QString &category)
 {
     const quint32 hash = stableHash(name);
     // One snippet in eight is large: its save writes many pages and its journal.
@@ -55,11 +55,11 @@ SnippetTexts LibraryChange::snippetTexts(const QString &name, const QString &cat
     code.reserve(lines * 48);
     for (int line = 0; line < lines; ++line)
         code += u"    Call %1 ' 第%2行\n"_s.arg(name).arg(line);
-    return {name,
-            category,
-            code,
-            u"Declare Function %1 Lib \"kernel32\" ()"_s.arg(name),
-            u"Type %1\n    值 As Long\nEnd Type"_s.arg(name),
-            u"Const %1 = %2"_s.arg(name).arg(hash),
-            u"备注：%1"_s.arg(name)};
+    return {.name = name,
+            .category = category,
+            .code = code,
+            .dllDeclarations = u"Declare Function %1 Lib \"kernel32\" ()"_s.arg(name),
+            .dataTypes = u"Type %1\n    值 As Long\nEnd Type"_s.arg(name),
+            .constants = u"Const %1 = %2"_s.arg(name).arg(hash),
+            .notes = u"备注：%1"_s.arg(name)};
 }

@@ -23,7 +23,7 @@ struct LibraryChange {
 
     // The texts a snippet of this name is filed with, the same in every process: sizes vary with
     // the name, from a few lines to some hundred kilobytes, so that some saves take a while.
-    static SnippetTexts snippetTexts(const QString &name, const QString &category);
+    static Snippet snippetTexts(const QString &name, const QString &category);
 
     bool operator==(const LibraryChange &) const = default;
 };

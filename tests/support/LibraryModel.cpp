@@ -18,7 +18,7 @@ void LibraryModel::apply(const LibraryChange &change)
             break;
         m_categories.replace(category, change.other);
         if (!m_categories.contains(change.name)) {
-            for (SnippetTexts &texts : m_snippets) {
+            for (Snippet &texts : m_snippets) {
                 if (texts.category == change.name)
                     texts.category = change.other;
             }
@@ -39,8 +39,13 @@ LibraryModel LibraryModel::read(TestLibrary &library)
         model.m_categories.append(row.at(0).toString());
     for (const QVariantList &row : library.rows(
              u"SELECT 源码名称, 源码分类, 代码区域, 引用Api, 引用数据, 引用常量, 源码备注 FROM 源码数据库"_s)) {
-        const SnippetTexts texts{row.at(0).toString(), row.at(1).toString(), row.at(2).toString(), row.at(3).toString(),
-                                 row.at(4).toString(), row.at(5).toString(), row.at(6).toString()};
+        const Snippet texts{.name = row.at(0).toString(),
+                            .category = row.at(1).toString(),
+                            .code = row.at(2).toString(),
+                            .dllDeclarations = row.at(3).toString(),
+                            .dataTypes = row.at(4).toString(),
+                            .constants = row.at(5).toString(),
+                            .notes = row.at(6).toString()};
         // A second row of one name would vanish in the map; keep it visible as a difference.
         model.m_snippets.insert(model.m_snippets.contains(texts.name) ? texts.name + u" (again)"_s : texts.name, texts);
     }
@@ -55,7 +60,7 @@ QStringList LibraryModel::categories() const
 QStringList LibraryModel::snippetsOf(const QString &category) const
 {
     QStringList names;
-    for (const SnippetTexts &texts : m_snippets) {
+    for (const Snippet &texts : m_snippets) {
         if (texts.category == category)
             names.append(texts.name);
     }

@@ -30,5 +30,5 @@ public:
 
 private:
     QStringList m_categories;
-    QMap<QString, SnippetTexts> m_snippets;
+    QMap<QString, Snippet> m_snippets;
 };

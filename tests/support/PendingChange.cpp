@@ -32,15 +32,20 @@ ScriptedMessages::Shown question(const QString &text)
     return {text, MessageRoutine::kQuestionStyle, u"提示"_s};
 }
 
-SnippetTexts newSnippet(const QString &code)
+Snippet newSnippet(const QString &code)
 {
-    return {kNewSnippet,       u"甲"_s,      code, u"Declare Sub 新()"_s, u"Type 新\nEnd Type"_s,
-            u"Const 新 = 1"_s, u"新的备注"_s};
+    return {.name = kNewSnippet,
+            .category = u"甲"_s,
+            .code = code,
+            .dllDeclarations = u"Declare Sub 新()"_s,
+            .dataTypes = u"Type 新\nEnd Type"_s,
+            .constants = u"Const 新 = 1"_s,
+            .notes = u"新的备注"_s};
 }
 
-QString rowOf(const SnippetTexts &texts)
+QString rowOf(const Snippet &texts)
 {
-    return texts.columns().join(u'|');
+    return textsOf(texts).join(u'|');
 }
 
 } // namespace

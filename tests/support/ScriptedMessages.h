@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MessageRoutine.h"
+#include "ui/MessageRoutine.h"
 
 #include <QList>
 #include <QString>

@@ -1,12 +1,15 @@
 #pragma once
 
-#include <QString>
+#include "db/Snippet.h"
+#include "db/SnippetFields.h"
+
 #include <QStringList>
 
-// The seven texts of one snippet row, in the order the entry dialog writes them.
-struct SnippetTexts {
-    QString name, category, code, dllDeclarations, dataTypes, constants, notes;
-
-    QStringList columns() const { return {name, category, code, dllDeclarations, dataTypes, constants, notes}; }
-    bool operator==(const SnippetTexts &) const = default;
-};
+// The seven texts of a snippet, in the order the entry dialog writes them and a row lists them.
+inline QStringList textsOf(const Snippet &snippet)
+{
+    QStringList texts;
+    for (const SnippetField &field : snippetFields())
+        texts.append(snippet.*field.member);
+    return texts;
+}

@@ -1,5 +1,6 @@
 #include "support/TestLibrary.h"
 
+#include "db/SnippetFields.h"
 #include "db/ConnectionName.h"
 #include "db/Schema.h"
 #include "db/Statements.h"
@@ -66,8 +67,18 @@ int TestLibrary::addSnippet(const QString &name, const QString &category, const 
                             const QString &dllDeclarations, const QString &dataTypes, const QString &constants,
                             const QString &notes)
 {
-    return insert(Statements::kSnippetTable, Statements::snippetColumns().mid(1),
-                  {name, category, code, dllDeclarations, dataTypes, constants, notes});
+    return addSnippet(Snippet{0, name, category, code, dllDeclarations, dataTypes, constants, notes});
+}
+
+int TestLibrary::addSnippet(const Snippet &snippet)
+{
+    QStringList columns;
+    QStringList values;
+    for (const SnippetField &field : snippetFields()) {
+        columns.append(field.column);
+        values.append(snippet.*field.member);
+    }
+    return insert(Statements::kSnippetTable, columns, values);
 }
 
 int TestLibrary::insert(const QString &table, const QStringList &columns, const QStringList &values)

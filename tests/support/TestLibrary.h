@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/RecordSet.h"
+#include "db/Snippet.h"
 
 #include <QByteArray>
 #include <QList>
@@ -32,6 +33,8 @@ public:
     int addSnippet(const QString &name, const QString &category, const QString &code = {},
                    const QString &dllDeclarations = {}, const QString &dataTypes = {}, const QString &constants = {},
                    const QString &notes = {});
+    // snippet.id is not used: the ID is the library's to give.
+    int addSnippet(const Snippet &snippet);
 
     // Any statement, for fixtures: a trigger, a CHECK table, a lock held by another connection.
     bool exec(const QString &sql, const Bindings &values = {});

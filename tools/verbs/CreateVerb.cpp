@@ -3,6 +3,7 @@
 #include "db/DbConnection.h"
 #include "db/RecordSet.h"
 #include "db/Schema.h"
+#include "db/SnippetFields.h"
 #include "db/SqlTransaction.h"
 #include "db/Statements.h"
 #include "tools/LibraryArgument.h"
@@ -35,17 +36,15 @@ bool addCategory(RecordSet &records, const QString &name)
     return records.WriteText(Statements::kCategoryName, name) && records.Update();
 }
 
-bool addSnippet(RecordSet &records, const SampleLibrary::Snippet &snippet)
+bool addSnippet(RecordSet &records, const Snippet &snippet)
 {
     records.Open(Statements::kSnippetTable, RecordSet::Kind::Table);
     records.AddNew();
-    return records.WriteText(Statements::kSnippetName, snippet.name) &&
-           records.WriteText(Statements::kSnippetCategory, snippet.category) &&
-           records.WriteText(Statements::kCode, snippet.code) &&
-           records.WriteText(Statements::kDllDeclarations, snippet.dllDeclarations) &&
-           records.WriteText(Statements::kDataTypes, snippet.dataTypes) &&
-           records.WriteText(Statements::kConstants, snippet.constants) &&
-           records.WriteText(Statements::kNotes, snippet.notes) && records.Update();
+    for (const SnippetField &field : snippetFields()) {
+        if (!records.WriteText(field.column, snippet.*field.member))
+            return false;
+    }
+    return records.Update();
 }
 
 // All rows or none, through the same insert pattern the program uses.
@@ -66,7 +65,7 @@ bool fillWithSample(const QString &path, QString *error)
     bool filled = true;
     for (const QString &category : SampleLibrary::categories())
         filled = filled && addCategory(records, category);
-    for (const SampleLibrary::Snippet &snippet : SampleLibrary::snippets())
+    for (const Snippet &snippet : SampleLibrary::snippets())
         filled = filled && addSnippet(records, snippet);
     records.Close();
     filled = filled && transaction.commit();

@@ -1,4 +1,4 @@
-#include "app/UiYield.h"
+#include "ui/UiYield.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>

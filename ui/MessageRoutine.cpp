@@ -1,4 +1,4 @@
-#include "app/MessageRoutine.h"
+#include "ui/MessageRoutine.h"
 
 #include <QApplication>
 #include <QMessageBox>

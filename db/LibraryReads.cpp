@@ -1,0 +1,104 @@
+#include "db/LibraryReads.h"
+
+#include "db/SnippetFields.h"
+#include "db/Statements.h"
+
+#include <tuple>
+
+namespace S = Statements;
+
+namespace {
+
+// Walks the opened rows to their end: readRow takes the values of a row, onRow is handed them.
+template <typename ReadRow, typename OnRow>
+void eachRow(RecordSet &records, ReadRow readRow, OnRow onRow)
+{
+    while (!records.IsEof()) {
+        const auto row = readRow();
+        // Past the row before the caller acts on it: after the last one that finishes the statement,
+        // so no read lock is held while the caller yields.
+        records.MoveNext();
+        std::apply(onRow, row);
+    }
+}
+
+} // namespace
+
+LibraryReads::LibraryReads(RecordSet &records)
+    : m_records(records)
+{
+}
+
+void LibraryReads::open(const QString &table, const QString &statement, const Bindings &values)
+{
+    // Every read opens the table it reads before its statement, as the record set has always been
+    // used: the table's open drops whatever another handler left in the shared record set, a new
+    // row left pending included, and the statement then replaces the table. Neither result is
+    // looked at: a statement that fails reads as one without rows, and so does an empty table.
+    m_records.Open(table, RecordSet::Kind::Table);
+    m_records.Open(statement, RecordSet::Kind::Statement, values);
+    m_records.MoveFirst();
+}
+
+void LibraryReads::categoryNames(const std::function<void(const QString &name)> &onRow)
+{
+    open(S::kCategoryTable, S::kSelectCategories);
+    eachRow(
+        m_records, [&] { return std::tuple(m_records.ReadText(S::kCategoryName)); }, onRow);
+    m_records.Close();
+}
+
+void LibraryReads::categoryList(const std::function<void(const Category &category)> &onRow)
+{
+    open(S::kCategoryTable, S::kSelectCategoryList);
+    const int count = m_records.RecordCount();
+    for (int i = 0; i < count; ++i) {
+        onRow(Category{m_records.ReadInt(S::kId), m_records.ReadText(S::kCategoryName)});
+        m_records.MoveNext();
+    }
+}
+
+void LibraryReads::snippetsOfCategory(const QString &category,
+                                      const std::function<void(qint64 id, const QString &name)> &onRow)
+{
+    open(S::kSnippetTable, S::selectSnippetsOfCategory(), {{S::kCategoryParam, category}});
+    eachRow(
+        m_records, [&] { return std::tuple(m_records.ReadInt(S::kId), m_records.ReadText(S::kSnippetName)); }, onRow);
+}
+
+void LibraryReads::snippet(qint64 id, const std::function<void(const Snippet &snippet)> &onRow)
+{
+    open(S::kSnippetTable, S::selectSnippetById(), {{S::kIdParam, id}});
+    eachRow(
+        m_records,
+        [&] {
+            Snippet snippet;
+            snippet.id = m_records.ReadInt(S::kId);
+            for (const SnippetField &field : snippetFields())
+                snippet.*field.member = m_records.ReadText(field.column);
+            return std::tuple(snippet);
+        },
+        onRow);
+}
+
+void LibraryReads::snippetField(qint64 id, const QString &column, const std::function<void(const QString &text)> &onRow)
+{
+    open(S::kSnippetTable, S::selectSnippetFieldById(column), {{S::kIdParam, id}});
+    eachRow(
+        m_records, [&] { return std::tuple(m_records.ReadText(column)); }, onRow);
+}
+
+void LibraryReads::searchHits(const SnippetSearch &search,
+                              const std::function<void(qint64 id, const QString &name)> &onRow)
+{
+    Bindings patterns;
+    if (search.nameKeyword)
+        patterns.append({S::kNamePatternParam, u'%' + *search.nameKeyword + u'%'});
+    if (search.notesKeyword)
+        patterns.append({S::kNotesPatternParam, u'%' + *search.notesKeyword + u'%'});
+    open(S::kSnippetTable, S::searchSnippets(search.nameKeyword.has_value(), search.notesKeyword.has_value()),
+         patterns);
+    eachRow(
+        m_records, [&] { return std::tuple(m_records.ReadInt(S::kId), m_records.ReadText(S::kSnippetName)); }, onRow);
+    m_records.Close();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "db/Category.h"
+#include "db/RecordSet.h"
+#include "db/Snippet.h"
+#include "db/SnippetSearch.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+// The reads the handlers make of the library, each on the shared record set and each calling back
+// once per row, so that a handler can yield and hand rows to its views in batches as they arrive.
+// A read that finds nothing, or fails, calls back for no row.
+class LibraryReads
+{
+public:
+    explicit LibraryReads(RecordSet &records);
+
+    // The name of every category, in the order of the category table; the record set is closed after.
+    void categoryNames(const std::function<void(const QString &name)> &onRow);
+    // The categories with their IDs for the category manager's list. Counted first and read
+    // exactly that many times, and no yield fits between the rows: the list is filled in one go.
+    void categoryList(const std::function<void(const Category &category)> &onRow);
+    // The ID and name of every snippet filed under exactly the category (byte for byte), unordered.
+    void snippetsOfCategory(const QString &category, const std::function<void(qint64 id, const QString &name)> &onRow);
+    // The snippet :id, whole.
+    void snippet(qint64 id, const std::function<void(const Snippet &snippet)> &onRow);
+    // One column of the snippet :id, and nothing else of it.
+    void snippetField(qint64 id, const QString &column, const std::function<void(const QString &text)> &onRow);
+    // The ID and name of every snippet that matches, unordered; the record set is closed after.
+    void searchHits(const SnippetSearch &search, const std::function<void(qint64 id, const QString &name)> &onRow);
+
+private:
+    // Opens the statement's rows on the record set, ready at the first.
+    void open(const QString &table, const QString &statement, const Bindings &values = {});
+
+    RecordSet &m_records;
+};
