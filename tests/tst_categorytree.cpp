@@ -248,7 +248,7 @@ void TestCategoryTree::rebuildDropsSnippetItems()
 
 void TestCategoryTree::clickDuringALoopRunsAfterIt()
 {
-    constexpr int kSnippets = 20000;
+    constexpr int kSnippets = 100000;
     m_fixture->library().addCategory(u"大"_s);
     addSnippets(u"大"_s, kSnippets);
     QVERIFY(m_fixture->start());

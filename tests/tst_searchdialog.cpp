@@ -407,7 +407,7 @@ void TestSearchDialog::clickDuringASearchWaitsForIt()
 {
     QFETCH(QString, button);
     QFETCH(bool, staysOpen);
-    constexpr int kSnippets = 20000;
+    constexpr int kSnippets = 100000;
     m_fixture->library().addCategory(u"大"_s);
     QVERIFY(
         m_fixture->library().exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :count) "
