@@ -59,7 +59,7 @@ void CategoryTree::ExpandCategory()
     UiYield::Loop loop(m_yield, [&batch] { batch.flushGrown(); });
     SnippetsByName snippets;
     m_records.Open(Statements::kSnippetTable, RecordSet::Kind::Table);
-    m_records.Open(Statements::selectSnippetsOfCategory(), RecordSet::Kind::Statement,
+    m_records.Open(Statements::selectSnippetsOfCategory(m_records.dialect()), RecordSet::Kind::Statement,
                    {{Statements::kCategoryParam, key}});
     m_records.MoveFirst();
     while (!m_records.IsEof()) {

@@ -74,7 +74,8 @@ void SearchDialog::RunSearch()
 
         SnippetsByName hits;
         m_records.Open(Statements::kSnippetTable, RecordSet::Kind::Table);
-        m_records.Open(Statements::searchSnippets(byName, byNotes), RecordSet::Kind::Statement, patterns);
+        m_records.Open(Statements::searchSnippets(byName, byNotes, m_records.dialect()), RecordSet::Kind::Statement,
+                       patterns);
         m_records.MoveFirst();
         items.ClearItems();
         const int root = items.AddItem(TreeItemModel::kNoItem, u"搜索结果"_s, TreeItemModel::kRootImage);

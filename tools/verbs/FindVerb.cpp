@@ -45,7 +45,8 @@ int runFind(const QStringList &arguments)
     QSqlQuery category(connection.database());
     hits.setForwardOnly(true);
     category.setForwardOnly(true);
-    if (!hits.prepare(S::searchSnippets(byName, byNotes)) || !category.prepare(S::selectSnippetCategory()))
+    if (!hits.prepare(S::searchSnippets(byName, byNotes, connection.dialect())) ||
+        !category.prepare(S::selectSnippetCategory()))
         return command.failure((hits.lastError().isValid() ? hits : category).lastError().text());
     if (byName)
         hits.bindValue(S::kNamePatternParam, u'%' + parser.value(name) + u'%');
