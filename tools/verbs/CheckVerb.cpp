@@ -31,7 +31,7 @@ int runCheck(const QStringList &arguments)
                         u"would make saves refuse or alter text: columns of non-text affinity, IDs out of range, "
                         u"triggers. The file is opened read only and never changed.\n"
                         u"Exit status 0: no problem found; 1: problems found (listed) or the file is refused."_s);
-    command.addPositional(u"PATH"_s, u"The library file."_s);
+    command.addPositional(u"PATH"_s, u"The library file, or a postgresql:// URI."_s);
     if (const std::optional<int> status = command.parse(arguments))
         return *status;
     if (LibraryArgument::isServer(command.positional().at(0)))
