@@ -81,10 +81,15 @@ bool isIntactLibrary(const QSqlDatabase &db, qint64 fileBytes)
     return StartCheck::atStart(db, fileBytes) && hasLibraryTables(db);
 }
 
-// A failure that the server did not answer carries no SQLSTATE: the connection is gone.
+// A failure that the server did not answer carries no SQLSTATE: the connection is gone. So it is
+// when the server answered that it ends the session (class 57P, a shutdown or a crash of another
+// process) or that the connection failed (class 08).
 bool isLostConnection(const QSqlError &error)
 {
-    return error.type() != QSqlError::NoError && error.nativeErrorCode().isEmpty();
+    if (error.type() == QSqlError::NoError)
+        return false;
+    const QString state = error.nativeErrorCode();
+    return state.isEmpty() || state.startsWith(u"57P"_s) || state.startsWith(u"08"_s);
 }
 
 // Durable settings for the journal the file already keeps: a file in WAL mode stays in WAL mode (its
@@ -218,6 +223,9 @@ void DbConnection::noteFailure(const QSqlError &error)
 
 bool DbConnection::reconnectIfLost()
 {
+    // The driver also closes a connection it finds broken, without a failure to tell of it.
+    if (m_open && m_server && !database().isOpen())
+        m_lost = true;
     if (!m_open || !m_lost)
         return m_open;
     // Statements prepared on the lost session went with it; the same connection opens a new one.
