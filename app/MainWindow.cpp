@@ -20,9 +20,17 @@
 using namespace Qt::Literals::StringLiterals;
 
 MainWindow::MainWindow(const QString &programDir, const MessageRoutine &messages, QWidget *parent)
+    : MainWindow(programDir, LibraryLocation::file(QDir(programDir).filePath(LibraryLocation::kLibraryFileName)),
+                 messages, parent)
+{
+}
+
+MainWindow::MainWindow(const QString &programDir, const LibraryLocation &library, const MessageRoutine &messages,
+                       QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::MainWindow>())
     , m_programDir(programDir)
+    , m_library(library)
     , m_messages(messages)
 {
     ui->setupUi(this);
@@ -58,7 +66,7 @@ bool MainWindow::OnMainWindowCreated()
 {
     setWindowTitle(u"Vantrel v" VANTREL_VERSION ""_s);
     SkinH_AttachEx(QDir(m_programDir).filePath(u"skinh.She"_s), QString());
-    if (!数据库连接.ConnectAccess(QDir(m_programDir).filePath(u"db.Mdb"_s), QString())) {
+    if (!数据库连接.connect(m_library)) {
         m_messages.ShowMessage(u"连接数据库失败！"_s, MessageRoutine::kErrorStyle);
         return false;
     }

@@ -26,6 +26,9 @@ class MainWindow : public QWidget
 public:
     // programDir holds db.Mdb and skinh.She.
     MainWindow(const QString &programDir, const MessageRoutine &messages, QWidget *parent = nullptr);
+    // The same on the library at library, a file elsewhere or a database on a server.
+    MainWindow(const QString &programDir, const LibraryLocation &library, const MessageRoutine &messages,
+               QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // The start-up sequence. False when the library could not be opened: the user has been told,
@@ -38,6 +41,7 @@ private:
 
     std::unique_ptr<Ui::MainWindow> ui;
     const QString m_programDir;
+    const LibraryLocation m_library;
     const MessageRoutine &m_messages;
     UiYield m_yield;
     DbConnection 数据库连接;

@@ -5,5 +5,5 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    return runProgram(QCoreApplication::applicationDirPath(), MessageRoutine());
+    return runProgram(QCoreApplication::applicationDirPath(), MessageRoutine(), QCoreApplication::arguments());
 }

@@ -1,5 +1,8 @@
 #include "archive/BackupFolder.h"
 
+#include "db/Dialect.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -18,6 +21,14 @@ QString libraryPathOf(const QSqlDatabase &db)
     // The program's connections name their file as a file: URI with options after '?'.
     const QUrl uri(db.databaseName());
     return uri.isLocalFile() ? uri.toLocalFile() : QString();
+}
+
+QString forLibrary(const QSqlDatabase &db)
+{
+    if (dialectOf(db) == Dialect::Postgres)
+        return QDir(QCoreApplication::applicationDirPath()).filePath(kFolderName);
+    const QString library = libraryPathOf(db);
+    return library.isEmpty() ? QString() : of(library);
 }
 
 bool ensure(const QString &folder, QString *error)

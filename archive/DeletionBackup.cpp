@@ -51,11 +51,10 @@ QString DeletionBackup::lastFile() const
 bool DeletionBackup::save(const QString &what, const std::function<bool(ExportSink &, QString *)> &write)
 {
     m_lastFile.clear();
-    const QString library = BackupFolder::libraryPathOf(m_db);
-    const QString folder = BackupFolder::of(library);
+    const QString folder = BackupFolder::forLibrary(m_db);
     QString error;
-    bool saved = !library.isEmpty() && BackupFolder::ensure(folder, &error);
-    if (library.isEmpty())
+    bool saved = !folder.isEmpty() && BackupFolder::ensure(folder, &error);
+    if (folder.isEmpty())
         error = u"the library is no local file"_s;
     const QString path = QDir(folder).filePath(u"deleted-"_s + BackupFolder::stamp(QDateTime::currentDateTime()) +
                                                u' ' + BackupFolder::fileNamePart(what) + ExportFormat::kJsonSuffix);

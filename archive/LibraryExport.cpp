@@ -60,7 +60,7 @@ bool LibraryExport::write(ExportSink &sink, const std::optional<QString> &catego
     {
         QSqlQuery categories(m_db);
         categories.setForwardOnly(true);
-        if (!categories.prepare(S::selectCategoriesForExport(category.has_value())))
+        if (!categories.prepare(S::selectCategoriesForExport(category.has_value(), dialectOf(m_db))))
             return failed(categories, error);
         if (category)
             categories.bindValue(S::kCategoryParam, *category);
@@ -73,7 +73,8 @@ bool LibraryExport::write(ExportSink &sink, const std::optional<QString> &catego
         if (categories.lastError().isValid())
             return failed(categories, error);
     }
-    return writeSnippets(sink, S::selectSnippetsForExport(category.has_value(), grouped), category, error) &&
+    return writeSnippets(sink, S::selectSnippetsForExport(category.has_value(), grouped, dialectOf(m_db)), category,
+                         error) &&
            written(sink.end(), error);
 }
 
@@ -127,14 +128,15 @@ bool LibraryExport::writeCategory(ExportSink &sink, qint64 id, const QString &na
         if (category.next() && !written(sink.category(category.value(0).toString()), error))
             return false;
     }
-    return writeSnippets(sink, S::selectSnippetsForExport(true, true), name, error) && written(sink.end(), error);
+    return writeSnippets(sink, S::selectSnippetsForExport(true, true, dialectOf(m_db)), name, error) &&
+           written(sink.end(), error);
 }
 
 std::optional<Snippet> LibraryExport::snippet(qint64 id, QString *error)
 {
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    if (!query.prepare(S::selectSnippetForExport())) {
+    if (!query.prepare(S::selectSnippetForExport(dialectOf(m_db)))) {
         failed(query, error);
         return std::nullopt;
     }

@@ -65,7 +65,10 @@ bool LibraryImport::refusesText(QString *error)
     for (const auto &[table, columns] : tables) {
         QSqlQuery info(m_db);
         info.setForwardOnly(true);
-        if (!info.exec(S::tableInfo(table)))
+        const bool read = dialectOf(m_db) == Dialect::Postgres
+                              ? info.prepare(S::serverColumns()) && (info.bindValue(S::kTableParam, table), info.exec())
+                              : info.exec(S::tableInfo(table));
+        if (!read)
             return !failed(info, error);
         const int nameField = info.record().indexOf(u"name"_s);
         const int typeField = info.record().indexOf(u"type"_s);
@@ -96,11 +99,11 @@ bool LibraryImport::run(QIODevice &file, bool dryRun, Counts *counts, QString *e
     QSqlQuery addCategory(m_db);
     QSqlQuery findSnippet(m_db);
     QSqlQuery addSnippet(m_db);
-    if (!findCategory.prepare(S::findCategoryNamed()))
+    if (!findCategory.prepare(S::findCategoryNamed(dialectOf(m_db))))
         return failed(findCategory, error);
     if (!addCategory.prepare(S::insertRow(S::kCategoryTable, {S::kCategoryName})))
         return failed(addCategory, error);
-    if (!findSnippet.prepare(S::findIdenticalSnippet()))
+    if (!findSnippet.prepare(S::findIdenticalSnippet(dialectOf(m_db))))
         return failed(findSnippet, error);
     if (!addSnippet.prepare(S::insertRow(S::kSnippetTable, S::snippetColumns().mid(1))))
         return failed(addSnippet, error);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUrl>
@@ -39,7 +40,11 @@ QStringList columnsOf(const QSqlDatabase &db, const QString &table)
     QStringList names;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(Statements::tableInfo(table)))
+    const bool read = dialectOf(db) == Dialect::Postgres
+                          ? query.prepare(Statements::serverColumns()) &&
+                                (query.bindValue(Statements::kTableParam, table), query.exec())
+                          : query.exec(Statements::tableInfo(table));
+    if (!read)
         return {};
     const int nameField = query.record().indexOf(u"name"_s);
     while (query.next())
@@ -47,12 +52,14 @@ QStringList columnsOf(const QSqlDatabase &db, const QString &table)
     return names;
 }
 
-// SQLite compares names without regard to ASCII letter case, and so does a record's lookup.
+// SQLite compares names without regard to ASCII letter case, and so does a record's lookup. The
+// server's statements quote every name, so there a name must be spelled exactly.
 bool hasColumns(const QSqlDatabase &db, const QString &table, const QStringList &required)
 {
     const QStringList present = columnsOf(db, table);
+    const Qt::CaseSensitivity spelling = dialectOf(db) == Dialect::Postgres ? Qt::CaseSensitive : Qt::CaseInsensitive;
     for (const QString &column : required) {
-        if (!present.contains(column, Qt::CaseInsensitive)) {
+        if (!present.contains(column, spelling)) {
             qCWarning(lcLibrary).noquote() << "refused: the library has no column" << column << "in table" << table;
             return false;
         }
@@ -63,12 +70,26 @@ bool hasColumns(const QSqlDatabase &db, const QString &table, const QStringList 
 // Opening a file proves nothing about it: garbage, an empty or a truncated file only shows
 // itself at the first statement, and damage inside an inner page only to quick_check.
 // These checks only read, so a refused file is left exactly as it was.
-bool isIntactLibrary(const QSqlDatabase &db, qint64 fileBytes)
+bool hasLibraryTables(const QSqlDatabase &db)
 {
-    if (!StartCheck::atStart(db, fileBytes))
-        return false;
     return hasColumns(db, Statements::kSnippetTable, Statements::snippetColumns()) &&
            hasColumns(db, Statements::kCategoryTable, Statements::categoryColumns());
+}
+
+bool isIntactLibrary(const QSqlDatabase &db, qint64 fileBytes)
+{
+    return StartCheck::atStart(db, fileBytes) && hasLibraryTables(db);
+}
+
+// A failure that the server did not answer carries no SQLSTATE: the connection is gone. So it is
+// when the server answered that it ends the session (class 57P, a shutdown or a crash of another
+// process) or that the connection failed (class 08).
+bool isLostConnection(const QSqlError &error)
+{
+    if (error.type() == QSqlError::NoError)
+        return false;
+    const QString state = error.nativeErrorCode();
+    return state.isEmpty() || state.startsWith(u"57P"_s) || state.startsWith(u"08"_s);
 }
 
 // Durable settings for the journal the file already keeps: a file in WAL mode stays in WAL mode (its
@@ -155,6 +176,70 @@ bool DbConnection::ConnectAccess(const QString &path, const QString &password)
     return false;
 }
 
+bool DbConnection::connect(const LibraryLocation &location)
+{
+    if (!location.isValid())
+        return false;
+    return location.kind() == LibraryLocation::Kind::Server ? connectServer(location)
+                                                            : ConnectAccess(location.filePath(), QString());
+}
+
+bool DbConnection::connectServer(const LibraryLocation &location)
+{
+    Close();
+    {
+        QSqlDatabase db = addServerConnection(m_connectionName, location.server());
+        if (!db.open()) {
+            LibraryLog::failedOn(db, u"connecting to "_s + location.description());
+        } else if (hasLibraryTables(db)) {
+            m_open = true;
+            m_server = true;
+            m_lost = false;
+            m_wholeCheckDue = false;
+            m_path.clear();
+            m_fileId.reset();
+            return true;
+        } else {
+            qCWarning(lcLibrary).noquote() << "refused the library on" << location.description();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+    return false;
+}
+
+Dialect DbConnection::dialect() const
+{
+    return m_server ? Dialect::Postgres : Dialect::Sqlite;
+}
+
+void DbConnection::noteFailure(const QSqlError &error)
+{
+    if (m_open && m_server && isLostConnection(error)) {
+        qCWarning(lcLibrary).noquote() << "the connection to the server is lost:" << error.text();
+        m_lost = true;
+    }
+}
+
+bool DbConnection::reconnectIfLost()
+{
+    // The driver also closes a connection it finds broken, without a failure to tell of it.
+    if (m_open && m_server && !database().isOpen())
+        m_lost = true;
+    if (!m_open || !m_lost)
+        return m_open;
+    // Statements prepared on the lost session went with it; the same connection opens a new one.
+    QSqlDatabase db = database();
+    db.close();
+    if (!db.open()) {
+        LibraryLog::failedOn(db, u"reconnecting to the server"_s);
+        return false;
+    }
+    qCInfo(lcLibrary) << "reconnected to the server";
+    m_lost = false;
+    return true;
+}
+
 void DbConnection::Close()
 {
     if (!m_open)
@@ -162,6 +247,8 @@ void DbConnection::Close()
     QSqlDatabase::database(m_connectionName, false).close();
     QSqlDatabase::removeDatabase(m_connectionName);
     m_open = false;
+    m_server = false;
+    m_lost = false;
 }
 
 bool DbConnection::wholeCheckDue() const
@@ -177,7 +264,7 @@ QString DbConnection::path() const
 bool DbConnection::refuseChanges()
 {
     QSqlQuery query(database());
-    return m_open && query.exec(Statements::kRefuseChanges);
+    return m_open && query.exec(Statements::refuseChanges(dialect()));
 }
 
 bool DbConnection::isOpen() const
@@ -187,7 +274,8 @@ bool DbConnection::isOpen() const
 
 bool DbConnection::fileInPlace() const
 {
-    return m_open && fileIdOf(m_path) == m_fileId;
+    // A server's database has no file to be replaced under the program.
+    return m_open && (m_server || fileIdOf(m_path) == m_fileId);
 }
 
 std::optional<DbConnection::FileId> DbConnection::fileIdOf(const QString &path)
@@ -220,5 +308,17 @@ QSqlDatabase DbConnection::addConnection(const QString &connectionName, const QS
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connectionName);
     db.setDatabaseName(fileUri(path));
     db.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1"_s.arg(kBusyTimeoutMs));
+    return db;
+}
+
+QSqlDatabase DbConnection::addServerConnection(const QString &connectionName,
+                                               const LibraryLocation::ServerParameters &server)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, connectionName);
+    db.setHostName(server.hostName);
+    db.setPort(server.port);
+    db.setDatabaseName(server.databaseName);
+    db.setUserName(server.userName);
+    db.setConnectOptions(server.connectOptions);
     return db;
 }

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "db/Dialect.h"
+#include "db/LibraryLocation.h"
+
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 #include <optional>
 #include <QStringList>
 
-// The program's one connection to its library file. It never creates a file:
-// a library that is missing, empty, damaged, locked, foreign or encrypted is refused.
+// The program's one connection to its library: a file, or a database on a PostgreSQL server. It never
+// creates a library: a file that is missing, empty, damaged, locked, foreign or encrypted is refused,
+// and so is a server that cannot be reached or a database without both tables and their columns.
 class DbConnection
 {
 public:
@@ -23,6 +28,8 @@ public:
     // their columns. The password must be empty: library files are not encrypted.
     // When false, the connection is closed and the file is exactly as it was.
     bool ConnectAccess(const QString &path, const QString &password);
+    // The library at location, file or server, with the checks that suit it.
+    bool connect(const LibraryLocation &location);
     // Harmless on a connection that was never opened.
     void Close();
 
@@ -41,10 +48,20 @@ public:
     // The names of a table's columns as the file spells them; empty when the table does
     // not exist or the connection is closed.
     QStringList columns(const QString &table) const;
+    // The engine the statements are written for.
+    Dialect dialect() const;
+    // Told of every statement that failed. A server connection that the failure shows to be gone
+    // is opened again at the next reconnectIfLost(), that is at the user's next action.
+    void noteFailure(const QSqlError &error);
+    // False while the connection is closed or the server still cannot be reached.
+    bool reconnectIfLost();
 
     // Registers, under connectionName, a Qt connection (not yet opened) to the existing
     // file at path: read and write, never creating the file, with the busy timeout.
     static QSqlDatabase addConnection(const QString &connectionName, const QString &path);
+    // The same for a database on a server; the password comes from libpq's own sources.
+    static QSqlDatabase addServerConnection(const QString &connectionName,
+                                            const LibraryLocation::ServerParameters &server);
 
 private:
     // What identifies the opened file on this system (device and inode), to tell when another
@@ -55,10 +72,13 @@ private:
         bool operator==(const FileId &) const = default;
     };
     static std::optional<FileId> fileIdOf(const QString &path);
+    bool connectServer(const LibraryLocation &location);
 
     QString m_connectionName;
     QString m_path;
     std::optional<FileId> m_fileId;
     bool m_open = false;
     bool m_wholeCheckDue = false;
+    bool m_server = false;
+    bool m_lost = false;
 };

@@ -18,6 +18,22 @@ LibraryChanges::LibraryChanges(RecordSet &records)
 {
 }
 
+bool LibraryChanges::begun(const SqlTransaction &transaction)
+{
+    if (!transaction.isActive())
+        m_records.noteFailure(transaction.error());
+    return transaction.isActive();
+}
+
+bool LibraryChanges::commits(SqlTransaction &transaction)
+{
+    m_records.Close();
+    if (transaction.commit())
+        return true;
+    m_records.noteFailure(transaction.error());
+    return false;
+}
+
 bool LibraryChanges::fails()
 {
     m_records.Close();
@@ -47,7 +63,8 @@ bool LibraryChanges::readsBack(const QString &table, const QString &column, cons
 
 bool LibraryChanges::snippetsFiledUnder(const QString &category, QList<qint64> *ids)
 {
-    if (!m_records.Open(S::selectSnippetsFiledUnder(), RecordSet::Kind::Statement, {{S::kCategoryParam, category}}))
+    if (!m_records.Open(S::selectSnippetsFiledUnder(m_records.dialect()), RecordSet::Kind::Statement,
+                        {{S::kCategoryParam, category}}))
         return false;
     for (; !m_records.IsEof(); m_records.MoveNext())
         ids->append(m_records.ReadInt(S::kId));
@@ -57,7 +74,7 @@ bool LibraryChanges::snippetsFiledUnder(const QString &category, QList<qint64> *
 bool LibraryChanges::insertRow(const QString &table, const Columns &columns)
 {
     SqlTransaction transaction(m_records.database());
-    if (!transaction.isActive())
+    if (!begun(transaction))
         return fails();
     m_records.Open(table, RecordSet::Kind::Table);
     m_records.AddNew();
@@ -71,7 +88,8 @@ bool LibraryChanges::insertRow(const QString &table, const Columns &columns)
     if (!m_records.Update() || !changed(u"saving a new row of "_s + table, 1))
         return fails();
     const qint64 rowId = m_records.NewRowId();
-    if (!m_records.Open(S::selectRow(table), RecordSet::Kind::Statement, {{S::kRowIdParam, rowId}}))
+    if (!m_records.Open(S::selectRow(m_records.dialect(), table), RecordSet::Kind::Statement,
+                        {{S::kRowIdParam, rowId}}))
         return fails();
     if (m_records.IsEof()) {
         qCWarning(lcLibrary).noquote() << "the new row of" << table << "is gone once saved";
@@ -81,8 +99,7 @@ bool LibraryChanges::insertRow(const QString &table, const Columns &columns)
         if (!readsBack(table, column, value))
             return fails();
     }
-    m_records.Close();
-    return transaction.commit();
+    return commits(transaction);
 }
 
 bool LibraryChanges::storeSnippet(const Snippet &snippet)
@@ -101,7 +118,7 @@ bool LibraryChanges::addCategory(const QString &name)
 bool LibraryChanges::renameCategory(qint64 id, const QString &newName)
 {
     SqlTransaction transaction(m_records.database());
-    if (!transaction.isActive())
+    if (!begun(transaction))
         return fails();
 
     // The name the row bears now is the one its snippets are filed under.
@@ -112,7 +129,7 @@ bool LibraryChanges::renameCategory(qint64 id, const QString &newName)
         return fails();
     }
     const QString oldName = m_records.ReadText(S::kCategoryName);
-    if (!m_records.Open(S::selectOtherCategoryNamed(), RecordSet::Kind::Statement,
+    if (!m_records.Open(S::selectOtherCategoryNamed(m_records.dialect()), RecordSet::Kind::Statement,
                         {{S::kNameParam, oldName}, {S::kIdParam, id}}))
         return fails();
     const bool nameShared = !m_records.IsEof();
@@ -129,12 +146,13 @@ bool LibraryChanges::renameCategory(qint64 id, const QString &newName)
         return fails();
 
     if (!nameShared) {
-        const QString move = S::moveSnippetsToCategory();
+        const QString move = S::moveSnippetsToCategory(m_records.dialect());
         if (!m_records.Open(move, RecordSet::Kind::Statement,
                             {{S::kNameParam, newName}, {S::kCategoryParam, oldName}}) ||
             !changed(move, filed.size()))
             return fails();
-        if (!m_records.Open(S::selectSnippetsFiledUnder(), RecordSet::Kind::Statement, {{S::kCategoryParam, newName}}))
+        if (!m_records.Open(S::selectSnippetsFiledUnder(m_records.dialect()), RecordSet::Kind::Statement,
+                            {{S::kCategoryParam, newName}}))
             return fails();
         QSet<qint64> unconfirmed(filed.cbegin(), filed.cend());
         for (; !m_records.IsEof(); m_records.MoveNext()) {
@@ -149,18 +167,17 @@ bool LibraryChanges::renameCategory(qint64 id, const QString &newName)
             return fails();
         }
     }
-    m_records.Close();
-    return transaction.commit();
+    return commits(transaction);
 }
 
 bool LibraryChanges::deleteCategory(const Category &category)
 {
     SqlTransaction transaction(m_records.database());
-    if (!transaction.isActive())
+    if (!begun(transaction))
         return fails();
     // A category or snippet already gone is what the user asked for; one that a trigger keeps is not.
     if (!m_records.Open(S::deleteCategory(), RecordSet::Kind::Statement, {{S::kIdParam, category.id}}) ||
-        !m_records.Open(S::deleteSnippetsOfCategory(), RecordSet::Kind::Statement,
+        !m_records.Open(S::deleteSnippetsOfCategory(m_records.dialect()), RecordSet::Kind::Statement,
                         {{S::kCategoryParam, category.name}}))
         return fails();
     if (!m_records.Open(S::selectCategory(), RecordSet::Kind::Statement, {{S::kIdParam, category.id}}))
@@ -176,14 +193,13 @@ bool LibraryChanges::deleteCategory(const Category &category)
         qCWarning(lcLibrary) << left.size() << "snippets of the category are still there once deleted";
         return fails();
     }
-    m_records.Close();
-    return transaction.commit();
+    return commits(transaction);
 }
 
 bool LibraryChanges::deleteSnippet(qint64 id)
 {
     SqlTransaction transaction(m_records.database());
-    if (!transaction.isActive())
+    if (!begun(transaction))
         return fails();
     if (!m_records.Open(S::deleteSnippet(), RecordSet::Kind::Statement, {{S::kIdParam, id}}) ||
         !m_records.Open(S::selectSnippet(), RecordSet::Kind::Statement, {{S::kIdParam, id}}))
@@ -192,6 +208,5 @@ bool LibraryChanges::deleteSnippet(qint64 id)
         qCWarning(lcLibrary) << "snippet" << id << "is still there once deleted";
         return fails();
     }
-    m_records.Close();
-    return transaction.commit();
+    return commits(transaction);
 }

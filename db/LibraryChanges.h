@@ -10,6 +10,7 @@
 #include <utility>
 
 class RecordSet;
+class SqlTransaction;
 
 // The changes a user makes to the library, each one whole or not at all. A change is reported done
 // only when it changed exactly the rows it meant to and what it stored reads back exactly as given:
@@ -45,6 +46,10 @@ private:
     bool readsBack(const QString &table, const QString &column, const QString &stored);
     // The IDs of the snippets filed under exactly the category; false when the query failed.
     bool snippetsFiledUnder(const QString &category, QList<qint64> *ids);
+    // Whether the transaction started, and the commit succeeded; a failure may show the server
+    // connection lost, which the next action then opens again.
+    bool begun(const SqlTransaction &transaction);
+    bool commits(SqlTransaction &transaction);
     // Lets go of the record set, so that the transaction can roll back; always false.
     bool fails();
 

@@ -61,7 +61,7 @@ void LibraryReads::categoryList(const std::function<void(const Category &categor
 void LibraryReads::snippetsOfCategory(const QString &category,
                                       const std::function<void(qint64 id, const QString &name)> &onRow)
 {
-    open(S::kSnippetTable, S::selectSnippetsOfCategory(), {{S::kCategoryParam, category}});
+    open(S::kSnippetTable, S::selectSnippetsOfCategory(m_records.dialect()), {{S::kCategoryParam, category}});
     eachRow(
         m_records, [&] { return std::tuple(m_records.ReadInt(S::kId), m_records.ReadText(S::kSnippetName)); }, onRow);
 }
@@ -96,7 +96,7 @@ void LibraryReads::searchHits(const SnippetSearch &search,
         patterns.append({S::kNamePatternParam, u'%' + *search.nameKeyword + u'%'});
     if (search.notesKeyword)
         patterns.append({S::kNotesPatternParam, u'%' + *search.notesKeyword + u'%'});
-    open(S::kSnippetTable, S::searchSnippets(search.nameKeyword.has_value(), search.notesKeyword.has_value()),
+    open(S::kSnippetTable, S::searchSnippets(search.nameKeyword.has_value(), search.notesKeyword.has_value(), m_records.dialect()),
          patterns);
     eachRow(
         m_records, [&] { return std::tuple(m_records.ReadInt(S::kId), m_records.ReadText(S::kSnippetName)); }, onRow);

@@ -5,6 +5,7 @@
 #include "db/Statements.h"
 #include "db/StoredText.h"
 
+#include <QSqlError>
 #include <QSqlRecord>
 
 #include <algorithm>
@@ -14,27 +15,32 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // Qt binds a null QString as SQL NULL, and NULL equals nothing, not even another empty text.
-// A text without a value is the empty text, so it is stored and compared as one.
-void bindAll(QSqlQuery &query, const Bindings &values)
+// A text without a value is the empty text, so it is stored and compared as one. The server takes
+// texts as UTF-8 and drops no byte-order mark.
+void bindAll(QSqlQuery &query, const Bindings &values, Dialect dialect)
 {
     for (const auto &[placeholder, value] : values) {
-        if (value.typeId() == QMetaType::QString)
-            query.bindValue(placeholder, StoredText::toBind(value.toString()));
-        else
+        if (value.typeId() != QMetaType::QString)
             query.bindValue(placeholder, value);
+        else if (dialect == Dialect::Postgres)
+            query.bindValue(placeholder, StoredText::readBack(value.toString()));
+        else
+            query.bindValue(placeholder, StoredText::toBind(value.toString()));
     }
 }
 
-// Prepares, binds and runs; a failure leaves its cause in the log.
-bool run(QSqlQuery &query, const QString &statement, const Bindings &values)
+// Prepares, binds and runs; a failure leaves its cause in the log and tells the connection.
+bool run(DbConnection &connection, QSqlQuery &query, const QString &statement, const Bindings &values)
 {
     bool ran = query.prepare(statement);
     if (ran) {
-        bindAll(query, values);
+        bindAll(query, values, connection.dialect());
         ran = query.exec();
     }
-    if (!ran)
+    if (!ran) {
         LibraryLog::failedQuery(query);
+        connection.noteFailure(query.lastError());
+    }
     return ran;
 }
 
@@ -57,13 +63,27 @@ void RecordSet::SetConnection(DbConnection &connection)
 
 QSqlDatabase RecordSet::database() const
 {
-    return m_connection ? m_connection->database() : QSqlDatabase();
+    if (!m_connection)
+        return {};
+    m_connection->reconnectIfLost();
+    return m_connection->database();
+}
+
+Dialect RecordSet::dialect() const
+{
+    return m_connection ? m_connection->dialect() : Dialect::Sqlite;
+}
+
+void RecordSet::noteFailure(const QSqlError &error)
+{
+    if (m_connection)
+        m_connection->noteFailure(error);
 }
 
 bool RecordSet::Open(const QString &source, Kind kind, const Bindings &values)
 {
     Close();
-    if (!m_connection)
+    if (!m_connection || !m_connection->reconnectIfLost())
         return false;
     if (!m_connection->fileInPlace()) {
         qCWarning(lcLibrary) << "the library file was replaced or removed under the program; refused:" << source;
@@ -107,7 +127,7 @@ bool RecordSet::openStatement(const QString &statement, const Bindings &values)
     auto query = std::make_unique<QSqlQuery>(m_connection->database());
     // Without it QtSQLite would keep every row it has passed.
     query->setForwardOnly(true);
-    if (!run(*query, statement, values))
+    if (!run(*m_connection, *query, statement, values))
         return false;
     if (query->isSelect()) {
         m_query = std::move(query);
@@ -125,6 +145,7 @@ bool RecordSet::runTableStatement()
     m_query->setForwardOnly(true);
     if (!m_query->prepare(Statements::selectWholeTable(m_table)) || !m_query->exec()) {
         LibraryLog::failedQuery(*m_query);
+        m_connection->noteFailure(m_query->lastError());
         m_query.reset();
         return false;
     }
@@ -180,10 +201,12 @@ void RecordSet::MoveFirst()
     m_onQueryRow = false;
     m_row.reset();
     m_readAhead.clear();
-    if (m_query->exec())
+    if (m_query->exec()) {
         startRows();
-    else
+    } else {
         LibraryLog::failedQuery(*m_query);
+        m_connection->noteFailure(m_query->lastError());
+    }
 }
 
 void RecordSet::MoveNext()
@@ -308,9 +331,13 @@ bool RecordSet::Update()
         columns << column;
     }
     QSqlQuery insert(m_connection->database());
-    if (!run(insert, Statements::insertRow(m_table, columns), values))
+    const Dialect dialect = m_connection->dialect();
+    if (!run(*m_connection, insert, Statements::insertRow(m_table, columns, dialect), values))
         return false;
     m_rowsChanged = insert.numRowsAffected();
-    m_newRowId = insert.lastInsertId().toLongLong();
+    if (dialect == Dialect::Postgres)
+        m_newRowId = insert.next() ? insert.value(0).toLongLong() : 0;
+    else
+        m_newRowId = insert.lastInsertId().toLongLong();
     return true;
 }

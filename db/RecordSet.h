@@ -1,7 +1,10 @@
 #pragma once
 
+#include "db/Dialect.h"
+
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -37,8 +40,14 @@ public:
     // Drops whatever the record set held.
     void SetConnection(DbConnection &connection);
     // The bound connection's database, for a transaction around several statements of the
-    // record set; invalid while unbound.
+    // record set; invalid while unbound. A server connection lost at an earlier action is opened
+    // again first.
     QSqlDatabase database() const;
+    // The engine of the bound connection, for the statements that differ between engines.
+    Dialect dialect() const;
+    // For a statement run on database() outside the record set, e.g. a transaction's start: a
+    // failure that shows the server connection to be gone.
+    void noteFailure(const QSqlError &error);
 
     // Replaces whatever the record set held and drops a pending new row.
     // Table: source names a table; only its column names are read, and AddNew is accepted.

@@ -16,14 +16,14 @@ namespace Schema {
 
 namespace {
 
-bool createTables(const QSqlDatabase &db, QString *error)
+bool createTables(const QSqlDatabase &db, const QStringList &statements, QString *error)
 {
     SqlTransaction transaction(db);
     if (!transaction.isActive()) {
         *error = db.lastError().text();
         return false;
     }
-    for (const QString &statement : Statements::createLibrary()) {
+    for (const QString &statement : statements) {
         QSqlQuery query(db);
         if (!query.exec(statement)) {
             *error = query.lastError().text();
@@ -59,7 +59,7 @@ bool createLibrary(const QString &path, QString *error)
     {
         QSqlDatabase db = DbConnection::addConnection(connectionName, path);
         if (db.open())
-            created = createTables(db, error);
+            created = createTables(db, Statements::createLibrary(), error);
         else
             *error = db.lastError().text();
         db.close();
@@ -67,6 +67,45 @@ bool createLibrary(const QString &path, QString *error)
     QSqlDatabase::removeDatabase(connectionName);
     if (!created)
         QFile::remove(path);
+    return created;
+}
+
+bool createServerLibrary(const LibraryLocation::ServerParameters &server, QString *error)
+{
+    const QString connectionName = uniqueConnectionName(u"new-library"_s);
+    bool created = false;
+    {
+        QSqlDatabase db = DbConnection::addServerConnection(connectionName, server);
+        if (!db.open()) {
+            *error = db.lastError().text();
+        } else {
+            // Never beside or over tables of the same names: those are somebody's library.
+            bool empty = true;
+            for (const QString &table : {Statements::kCategoryTable, Statements::kSnippetTable}) {
+                QSqlQuery columns(db);
+                if (!columns.prepare(Statements::serverColumns())) {
+                    *error = columns.lastError().text();
+                    empty = false;
+                    break;
+                }
+                columns.bindValue(Statements::kTableParam, table);
+                if (!columns.exec()) {
+                    *error = columns.lastError().text();
+                    empty = false;
+                    break;
+                }
+                if (columns.next()) {
+                    *error = u"the database already has a table %1"_s.arg(table);
+                    empty = false;
+                    break;
+                }
+            }
+            // The server changes its tables inside a transaction too: all of them are made, or none.
+            created = empty && createTables(db, Statements::createServerLibrary(), error);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
     return created;
 }
 

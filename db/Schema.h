@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/LibraryLocation.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -10,6 +12,10 @@ namespace Schema {
 // Creates the two empty tables and their indexes in a new file at path. Refuses, with false
 // and a reason in *error, when anything already exists at path, and leaves it untouched.
 bool createLibrary(const QString &path, QString *error);
+
+// The same two tables, and the index the category match reads, in a database on a server. Refuses,
+// with false and a reason in *error, when the database already has a table of either name.
+bool createServerLibrary(const LibraryLocation::ServerParameters &server, QString *error);
 
 // Opens an existing file directly (no checks, never creating it), for tools and fixtures
 // that fill or inspect it. closeDirect() closes it and removes the connection once the

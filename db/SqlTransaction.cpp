@@ -1,5 +1,6 @@
 #include "db/SqlTransaction.h"
 
+#include "db/Dialect.h"
 #include "db/LibraryLog.h"
 #include "db/Statements.h"
 
@@ -10,9 +11,9 @@ SqlTransaction::SqlTransaction(QSqlDatabase db)
     : m_db(std::move(db))
 {
     QSqlQuery begin(m_db);
-    m_active = begin.exec(Statements::kBeginWriteTransaction);
+    m_active = begin.exec(Statements::beginWriteTransaction(dialectOf(m_db)));
     if (!m_active) {
-        m_errorText = begin.lastError().text();
+        m_error = begin.lastError();
         LibraryLog::failedQuery(begin);
     }
 }
@@ -25,7 +26,12 @@ SqlTransaction::~SqlTransaction()
 
 QString SqlTransaction::errorText() const
 {
-    return m_errorText;
+    return m_error.text();
+}
+
+QSqlError SqlTransaction::error() const
+{
+    return m_error;
 }
 
 bool SqlTransaction::isActive() const
@@ -40,7 +46,7 @@ bool SqlTransaction::commit()
     if (!m_active)
         return false;
     if (!m_db.commit()) {
-        m_errorText = m_db.lastError().text();
+        m_error = m_db.lastError();
         LibraryLog::failedOn(m_db, QStringLiteral("commit"));
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 
 // Work that must happen together: rolls back in its destructor unless committed.
 // Start it before creating the queries that run inside it. It takes the write lock at its start:
@@ -20,9 +21,10 @@ public:
     bool commit();
     // Why the start or the commit failed, as the engine put it; empty while neither has.
     QString errorText() const;
+    QSqlError error() const;
 
 private:
     QSqlDatabase m_db;
     bool m_active = false;
-    QString m_errorText;
+    QSqlError m_error;
 };

@@ -14,6 +14,20 @@ QString quoted(const QString &identifier)
     return u'"' + text + u'"';
 }
 
+// Byte for byte, whatever collation a file declares for the column; on the server "C" compares the
+// UTF-8 bytes, as SQLite's BINARY does.
+QString exactly(Dialect dialect)
+{
+    return dialect == Dialect::Postgres ? u" COLLATE \"C\""_s : u" COLLATE BINARY"_s;
+}
+
+// SQLite's LIKE: '%' and '_', ASCII letters alike in either case, no escape character. Under "C" the
+// server's lower() folds A-Z alone, and ESCAPE '' keeps a backslash an ordinary character.
+QString likeAsTheFile(const QString &column, const QString &pattern)
+{
+    return u"lower("_s + column + u" COLLATE \"C\") LIKE lower("_s + pattern + u" COLLATE \"C\") ESCAPE ''"_s;
+}
+
 } // namespace
 
 QStringList snippetColumns()
@@ -26,31 +40,40 @@ QStringList categoryColumns()
     return {kId, kCategoryName};
 }
 
-const QString kSelectCategories = u"select * from 分类名称"_s;
-const QString kSelectCategoryList = u"SELECT * FROM 分类名称"_s;
+// In the order of their IDs: a server keeps no order of its own, and moves a row that changed.
+const QString kSelectCategories = u"select * from 分类名称 ORDER BY \"ID\""_s;
+const QString kSelectCategoryList = u"SELECT * FROM 分类名称 ORDER BY \"ID\""_s;
 
 QString selectSnippetById()
 {
-    return u"SELECT * FROM 源码数据库 WHERE ID = :id"_s;
+    return u"SELECT * FROM 源码数据库 WHERE \"ID\" = :id"_s;
 }
 
 QString selectSnippetFieldById(const QString &column)
 {
-    return u"SELECT "_s + quoted(column) + u" FROM 源码数据库 WHERE ID = :id"_s;
+    return u"SELECT "_s + quoted(column) + u" FROM 源码数据库 WHERE \"ID\" = :id"_s;
 }
 
 // Only the columns the expansion reads, so the index on (源码分类, 源码名称) answers it alone,
 // without reading the snippets' rows. The category must equal the key byte for byte, whatever
 // collation a file declares for the column. No ORDER BY: names are listed in the order a reader of
 // Chinese expects, which no library file's collation gives.
-QString selectSnippetsOfCategory()
+QString selectSnippetsOfCategory(Dialect dialect)
 {
-    return u"SELECT ID, 源码名称 FROM 源码数据库 WHERE 源码分类 = :category COLLATE BINARY"_s;
+    return u"SELECT \"ID\", 源码名称 FROM 源码数据库 WHERE 源码分类 = :category"_s + exactly(dialect);
 }
 
-QString searchSnippets(bool byName, bool byNotes)
+QString searchSnippets(bool byName, bool byNotes, Dialect dialect)
 {
     QStringList clauses;
+    if (dialect == Dialect::Postgres) {
+        if (byName)
+            clauses << likeAsTheFile(u"源码名称"_s, kNamePatternParam);
+        if (byNotes)
+            clauses << likeAsTheFile(u"源码备注"_s, kNotesPatternParam);
+        const QString statement = u"SELECT \"ID\", 源码名称 FROM 源码数据库"_s;
+        return clauses.isEmpty() ? statement : statement + u" WHERE "_s + clauses.join(u" AND "_s);
+    }
     // The name clause is told to SQLite as rare, which changes no result: with both keywords it then
     // walks the small name index and reads a row only for a matching name, rather than all of the
     // notes index. The notes test spares LIKE most texts it would refuse; LIKE alone decides the hits.
@@ -59,7 +82,7 @@ QString searchSnippets(bool byName, bool byNotes)
     if (byNotes)
         clauses << kLikePrefilterFunction + u"(源码备注, :notes_pattern) AND 源码备注 LIKE :notes_pattern"_s;
     // Only the columns the hits need: a name search then reads the index on 源码名称 alone.
-    QString statement = u"SELECT ID, 源码名称 FROM 源码数据库"_s;
+    QString statement = u"SELECT \"ID\", 源码名称 FROM 源码数据库"_s;
     if (!clauses.isEmpty())
         statement += u" WHERE "_s + clauses.join(u" AND "_s);
     // The program puts the hits in order itself. Walking the index on 源码名称 all the same lets
@@ -70,60 +93,62 @@ QString searchSnippets(bool byName, bool byNotes)
 
 QString searchNotesThroughNameIndex()
 {
-    return u"SELECT ID, 源码名称 FROM 源码数据库 INDEXED BY 源码数据库_源码名称 WHERE 源码备注 LIKE :notes_pattern "
+    return u"SELECT \"ID\", 源码名称 FROM 源码数据库 INDEXED BY 源码数据库_源码名称 WHERE 源码备注 LIKE :notes_pattern "
            u"ORDER BY 源码名称 ASC"_s;
 }
 
 QString deleteSnippet()
 {
-    return u"DELETE FROM 源码数据库 WHERE ID = :id"_s;
+    return u"DELETE FROM 源码数据库 WHERE \"ID\" = :id"_s;
 }
 
 QString deleteCategory()
 {
-    return u"DELETE FROM 分类名称 WHERE ID = :id"_s;
+    return u"DELETE FROM 分类名称 WHERE \"ID\" = :id"_s;
 }
 
 // The same byte-for-byte match as the expansion, whatever collation (NOCASE, RTRIM) a file declares for
 // the column: deleting "Net" must not take the snippets of "NET" or "Net ".
-QString deleteSnippetsOfCategory()
+QString deleteSnippetsOfCategory(Dialect dialect)
 {
-    return u"DELETE FROM 源码数据库 WHERE 源码分类 = :category COLLATE BINARY"_s;
+    return u"DELETE FROM 源码数据库 WHERE 源码分类 = :category"_s + exactly(dialect);
 }
 
 QString renameCategory()
 {
-    return u"UPDATE 分类名称 SET 名称分类 = :name WHERE ID = :id"_s;
+    return u"UPDATE 分类名称 SET 名称分类 = :name WHERE \"ID\" = :id"_s;
 }
 
-QString moveSnippetsToCategory()
+QString moveSnippetsToCategory(Dialect dialect)
 {
-    return u"UPDATE 源码数据库 SET 源码分类 = :name WHERE 源码分类 = :category COLLATE BINARY"_s;
+    return u"UPDATE 源码数据库 SET 源码分类 = :name WHERE 源码分类 = :category"_s + exactly(dialect);
 }
 
 QString selectCategory()
 {
-    return u"SELECT ID, 名称分类 FROM 分类名称 WHERE ID = :id"_s;
+    return u"SELECT \"ID\", 名称分类 FROM 分类名称 WHERE \"ID\" = :id"_s;
 }
 
-QString selectOtherCategoryNamed()
+QString selectOtherCategoryNamed(Dialect dialect)
 {
-    return u"SELECT ID FROM 分类名称 WHERE 名称分类 = :name COLLATE BINARY AND ID <> :id LIMIT 1"_s;
+    return u"SELECT \"ID\" FROM 分类名称 WHERE 名称分类 = :name"_s + exactly(dialect) + u" AND \"ID\" <> :id LIMIT 1"_s;
 }
 
-QString selectSnippetsFiledUnder()
+QString selectSnippetsFiledUnder(Dialect dialect)
 {
-    return u"SELECT ID, 源码分类 FROM 源码数据库 WHERE 源码分类 = :category COLLATE BINARY"_s;
+    return u"SELECT \"ID\", 源码分类 FROM 源码数据库 WHERE 源码分类 = :category"_s + exactly(dialect);
 }
 
 QString selectSnippet()
 {
-    return u"SELECT ID FROM 源码数据库 WHERE ID = :id"_s;
+    return u"SELECT \"ID\" FROM 源码数据库 WHERE \"ID\" = :id"_s;
 }
 
-QString selectRow(const QString &table)
+QString selectRow(Dialect dialect, const QString &table)
 {
-    return u"SELECT * FROM "_s + quoted(table) + u" WHERE rowid = :rowid"_s;
+    // A server table has no rowid: its rows are known by their identity.
+    return u"SELECT * FROM "_s + quoted(table) +
+           (dialect == Dialect::Postgres ? u" WHERE \"ID\" = :rowid"_s : u" WHERE rowid = :rowid"_s);
 }
 
 QString selectWholeTable(const QString &table)
@@ -131,10 +156,12 @@ QString selectWholeTable(const QString &table)
     return u"SELECT * FROM "_s + quoted(table);
 }
 
-QString insertRow(const QString &table, const QStringList &columns)
+QString insertRow(const QString &table, const QStringList &columns, Dialect dialect)
 {
+    // The server names no rowid of the new row on its own; the row says its identity.
+    const QString returning = dialect == Dialect::Postgres ? u" RETURNING \"ID\""_s : QString();
     if (columns.isEmpty())
-        return u"INSERT INTO "_s + quoted(table) + u" DEFAULT VALUES"_s;
+        return u"INSERT INTO "_s + quoted(table) + u" DEFAULT VALUES"_s + returning;
     QStringList names;
     QStringList placeholders;
     for (qsizetype i = 0; i < columns.size(); ++i) {
@@ -142,7 +169,7 @@ QString insertRow(const QString &table, const QStringList &columns)
         placeholders << valueParam(i);
     }
     return u"INSERT INTO "_s + quoted(table) + u" ("_s + names.join(u", "_s) + u") VALUES ("_s +
-           placeholders.join(u", "_s) + u')';
+           placeholders.join(u", "_s) + u')' + returning;
 }
 
 QString valueParam(qsizetype index)
@@ -157,18 +184,48 @@ const QString kUseRollbackJournal = u"PRAGMA journal_mode=DELETE"_s;
 // syncs the log at every commit, as FULL does.
 const QString kSynchronousExtra = u"PRAGMA synchronous=EXTRA"_s;
 const QString kQuickCheck = u"PRAGMA quick_check"_s;
-const QString kRefuseChanges = u"PRAGMA query_only=ON"_s;
+
+QString refuseChanges(Dialect dialect)
+{
+    return dialect == Dialect::Postgres ? u"SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"_s
+                                        : u"PRAGMA query_only=ON"_s;
+}
 
 QString quickCheckOf(const QString &table)
 {
     return u"PRAGMA quick_check("_s + quoted(table) + u')';
 }
 
-const QString kBeginWriteTransaction = u"BEGIN IMMEDIATE"_s;
+QString beginWriteTransaction(Dialect dialect)
+{
+    // The server locks rows as a statement reaches them; it has no lock to take up front.
+    return dialect == Dialect::Postgres ? u"BEGIN"_s : u"BEGIN IMMEDIATE"_s;
+}
 
 QString tableInfo(const QString &table)
 {
     return u"PRAGMA table_info("_s + quoted(table) + u')';
+}
+
+QString serverColumns()
+{
+    return u"SELECT column_name AS name, data_type AS type FROM information_schema.columns "
+           u"WHERE table_schema = current_schema() "
+           u"AND table_name = :table ORDER BY ordinal_position"_s;
+}
+
+QStringList createServerLibrary()
+{
+    // Quoted, so the names stay exactly as the program spells them; 64-bit identities that an import
+    // may also give itself. A B-tree entry must fit in a third of a page and a category may be
+    // megabytes long: a hash index has no such limit and serves the byte-exact match alone.
+    return {
+        u"CREATE TABLE \"分类名称\"(\"ID\" bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, \"名称分类\" text)"_s,
+        u"CREATE TABLE \"源码数据库\"(\"ID\" bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, \"源码名称\" text, "
+        u"\"源码分类\" text, \"代码区域\" text, \"引用Api\" text, \"引用数据\" text, \"引用常量\" text, "
+        u"\"源码备注\" text)"_s,
+        u"CREATE INDEX \"源码数据库_源码分类\" ON \"源码数据库\" USING hash ((\"源码分类\" COLLATE \"C\"))"_s,
+    };
 }
 
 QStringList createLibrary()
@@ -189,50 +246,58 @@ namespace {
 
 // As their stored UTF-8 bytes: the driver would otherwise have SQLite convert every text to UTF-16,
 // which costs more than all the rest of an export.
-const QString kExportColumns = u"CAST(源码名称 AS BLOB), CAST(源码分类 AS BLOB), CAST(代码区域 AS BLOB), "
-                               u"CAST(引用Api AS BLOB), CAST(引用数据 AS BLOB), CAST(引用常量 AS BLOB), "
-                               u"CAST(源码备注 AS BLOB)"_s;
+// The server sends its texts as UTF-8 already.
+QString exportColumns(Dialect dialect)
+{
+    if (dialect == Dialect::Postgres)
+        return u"源码名称, 源码分类, 代码区域, \"引用Api\", 引用数据, 引用常量, 源码备注"_s;
+    return u"CAST(源码名称 AS BLOB), CAST(源码分类 AS BLOB), CAST(代码区域 AS BLOB), CAST(\"引用Api\" AS BLOB), "
+           u"CAST(引用数据 AS BLOB), CAST(引用常量 AS BLOB), CAST(源码备注 AS BLOB)"_s;
+}
 
 } // namespace
 
-QString selectCategoriesForExport(bool oneCategory)
+QString selectCategoriesForExport(bool oneCategory, Dialect dialect)
 {
     return u"SELECT 名称分类 FROM 分类名称"_s +
-           (oneCategory ? u" WHERE 名称分类 = :category COLLATE BINARY"_s : u""_s) + u" ORDER BY ID"_s;
+           (oneCategory ? u" WHERE 名称分类 = :category"_s + exactly(dialect) : u""_s) + u" ORDER BY \"ID\""_s;
 }
 
-QString selectSnippetsForExport(bool oneCategory, bool grouped)
+QString selectSnippetsForExport(bool oneCategory, bool grouped, Dialect dialect)
 {
-    return u"SELECT "_s + kExportColumns + u" FROM 源码数据库"_s +
-           (oneCategory ? u" WHERE 源码分类 = :category COLLATE BINARY"_s : u""_s) +
-           (grouped ? u" ORDER BY 源码分类 COLLATE BINARY, 源码名称 COLLATE BINARY, ID"_s : u" ORDER BY ID"_s);
+    return u"SELECT "_s + exportColumns(dialect) + u" FROM 源码数据库"_s +
+           (oneCategory ? u" WHERE 源码分类 = :category"_s + exactly(dialect) : u""_s) +
+           (grouped ? u" ORDER BY 源码分类"_s + exactly(dialect) + u", 源码名称"_s + exactly(dialect) + u", \"ID\""_s
+                    : u" ORDER BY \"ID\""_s);
 }
 
-QString selectSnippetForExport()
+QString selectSnippetForExport(Dialect dialect)
 {
-    return u"SELECT "_s + kExportColumns + u" FROM 源码数据库 WHERE ID = :id"_s;
+    return u"SELECT "_s + exportColumns(dialect) + u" FROM 源码数据库 WHERE \"ID\" = :id"_s;
 }
 
 QString selectCategoryName()
 {
-    return u"SELECT 名称分类 FROM 分类名称 WHERE ID = :id"_s;
+    return u"SELECT 名称分类 FROM 分类名称 WHERE \"ID\" = :id"_s;
 }
 
-QString findCategoryNamed()
+QString findCategoryNamed(Dialect dialect)
 {
-    return u"SELECT 1 FROM 分类名称 WHERE 名称分类 = :name COLLATE BINARY LIMIT 1"_s;
+    return u"SELECT 1 FROM 分类名称 WHERE 名称分类 = :name"_s + exactly(dialect) + u" LIMIT 1"_s;
 }
 
-QString findIdenticalSnippet()
+QString findIdenticalSnippet(Dialect dialect)
 {
-    return u"SELECT 1 FROM 源码数据库 WHERE 源码名称 = :v0 COLLATE BINARY AND 源码分类 = :v1 COLLATE BINARY "
-           u"AND 代码区域 = :v2 COLLATE BINARY AND 引用Api = :v3 COLLATE BINARY AND 引用数据 = :v4 COLLATE BINARY "
-           u"AND 引用常量 = :v5 COLLATE BINARY AND 源码备注 = :v6 COLLATE BINARY LIMIT 1"_s;
+    const QStringList columns = snippetColumns().mid(1);
+    QStringList equal;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        equal << quoted(columns.at(i)) + u" = "_s + valueParam(i) + exactly(dialect);
+    return u"SELECT 1 FROM 源码数据库 WHERE "_s + equal.join(u" AND "_s) + u" LIMIT 1"_s;
 }
 
 QString selectSnippetCategory()
 {
-    return u"SELECT 源码分类 FROM 源码数据库 WHERE ID = :id"_s;
+    return u"SELECT 源码分类 FROM 源码数据库 WHERE \"ID\" = :id"_s;
 }
 
 const QString kIntegrityCheck = u"PRAGMA integrity_check"_s;
@@ -241,7 +306,7 @@ const QString kSelectTriggers =
 
 QString countNonIntegerIds(const QString &table)
 {
-    return u"SELECT count(*) FROM "_s + quoted(table) + u" WHERE typeof(ID) <> 'integer'"_s;
+    return u"SELECT count(*) FROM "_s + quoted(table) + u" WHERE typeof(\"ID\") <> 'integer'"_s;
 }
 
 // Every column a notes search reads, in the order it lists the hits (name, then ID as the name

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/Dialect.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -43,11 +45,11 @@ QString selectSnippetById();
 QString selectSnippetFieldById(const QString &column);
 // The snippets filed under exactly the category :category (byte for byte); the program puts
 // them in order.
-QString selectSnippetsOfCategory();
+QString selectSnippetsOfCategory(Dialect dialect = Dialect::Sqlite);
 // The search: a name clause (:name_pattern) and/or a notes clause (:notes_pattern), joined
 // with AND, name clause first; the program puts the hits in order. Without either clause it
-// selects every snippet.
-QString searchSnippets(bool byName, bool byNotes);
+// selects every snippet. On SQLite it needs the notes test (LikePrefilter) installed.
+QString searchSnippets(bool byName, bool byNotes, Dialect dialect = Dialect::Sqlite);
 // The notes search (:notes_pattern, by name ascending) as it reads a library without the notes
 // index: LIKE alone, through the name index and every snippet's row. For measuring what it gains.
 QString searchNotesThroughNameIndex();
@@ -56,29 +58,30 @@ QString deleteSnippet();
 // One category by :id.
 QString deleteCategory();
 // Every snippet filed under exactly the category :category (byte for byte).
-QString deleteSnippetsOfCategory();
+QString deleteSnippetsOfCategory(Dialect dialect = Dialect::Sqlite);
 // Sets the name (:name) of the category :id.
 QString renameCategory();
 // Files every snippet filed under exactly the category :category (byte for byte) under :name.
-QString moveSnippetsToCategory();
+QString moveSnippetsToCategory(Dialect dialect = Dialect::Sqlite);
 
 // What the changes read back to see that they did what they meant.
 // The category :id.
 QString selectCategory();
 // Another category than :id bearing exactly the name :name (byte for byte).
-QString selectOtherCategoryNamed();
+QString selectOtherCategoryNamed(Dialect dialect);
 // The ID and category of every snippet filed under exactly the category :category (byte for byte).
-QString selectSnippetsFiledUnder();
+QString selectSnippetsFiledUnder(Dialect dialect);
 // The snippet :id.
 QString selectSnippet();
-// Every column of the row :rowid of a table.
-QString selectRow(const QString &table);
+// Every column of the row :rowid of a table: on the server the row whose ID it is.
+QString selectRow(Dialect dialect, const QString &table);
 
 // Every row of a table, for a record set opened on it.
 QString selectWholeTable(const QString &table);
 // A new row of table with the given columns, their values bound to valueParam(0),
-// valueParam(1) ... in that order; without columns, a row of default values.
-QString insertRow(const QString &table, const QStringList &columns);
+// valueParam(1) ... in that order; without columns, a row of default values. On the server the
+// statement's one row holds the new row's ID.
+QString insertRow(const QString &table, const QStringList &columns, Dialect dialect = Dialect::Sqlite);
 // The placeholder of insertRow's value at index: :v0, :v1 ...
 QString valueParam(qsizetype index);
 
@@ -91,19 +94,25 @@ extern const QString kQuickCheck;
 QString quickCheckOf(const QString &table);
 inline const QString kSchemaTable = QStringLiteral("sqlite_schema");
 // Makes the connection refuse every change from now on.
-extern const QString kRefuseChanges;
+QString refuseChanges(Dialect dialect);
 // The columns of a table, one row per column with its name in the field "name";
 // no rows when the table does not exist.
 QString tableInfo(const QString &table);
+// The same on the server, for the table named :table in the connection's schema, with the column's
+// declared type in the field "type" as PRAGMA table_info gives it.
+QString serverColumns();
+inline const QString kTableParam = QStringLiteral(":table");
 
 // The test a notes search runs in front of its LIKE (LikePrefilter), installed on the connection.
 inline const QString kLikePrefilterFunction = QStringLiteral("vantrel_may_be_like");
 
 // Starts a transaction that holds the write lock from its first statement on.
-extern const QString kBeginWriteTransaction;
+QString beginWriteTransaction(Dialect dialect);
 
 // The two empty tables of a new library file and their indexes, in the order to run them.
 QStringList createLibrary();
+// The same two tables on a server, with the index the category match reads.
+QStringList createServerLibrary();
 // The index a notes search reads instead of the snippets' rows; nothing when it exists already.
 extern const QString kCreateNotesIndex;
 // The name of that index, and its columns in order, one row each with the name in the field "name".
@@ -112,18 +121,18 @@ QString indexInfo(const QString &index);
 
 // Export, import and backups. Texts are compared byte for byte, whatever collation a file declares.
 // Every category name, by ID; with a filter only the one named :category.
-QString selectCategoriesForExport(bool oneCategory);
+QString selectCategoriesForExport(bool oneCategory, Dialect dialect = Dialect::Sqlite);
 // Name, category and the five texts, as their stored bytes, of every snippet (or of those filed under :category), by
 // ID; grouped: by category, then name, then ID.
-QString selectSnippetsForExport(bool oneCategory, bool grouped);
+QString selectSnippetsForExport(bool oneCategory, bool grouped, Dialect dialect = Dialect::Sqlite);
 // The same columns of the snippet :id.
-QString selectSnippetForExport();
+QString selectSnippetForExport(Dialect dialect = Dialect::Sqlite);
 // The name of the category :id.
 QString selectCategoryName();
 // One row when a category named :name exists.
-QString findCategoryNamed();
+QString findCategoryNamed(Dialect dialect = Dialect::Sqlite);
 // One row when a snippet equal to :v0 ... :v6 (the columns of insertRow's snippet order) exists.
-QString findIdenticalSnippet();
+QString findIdenticalSnippet(Dialect dialect = Dialect::Sqlite);
 // The category of the snippet :id.
 QString selectSnippetCategory();
 // What the library check reads: the result rows of integrity_check, the triggers of the

@@ -138,7 +138,8 @@ void TestCategoryManagerDialog::fill(const QStringList &categories, const QStrin
 QStringList TestCategoryManagerDialog::categoryRows()
 {
     QStringList rows;
-    for (const QVariantList &row : m_fixture->library().rows(u"SELECT ID, 名称分类 FROM 分类名称"_s))
+    for (const QVariantList &row :
+         m_fixture->library().rows(u"SELECT \"ID\", 名称分类 FROM 分类名称 ORDER BY \"ID\""_s))
         rows << row.at(0).toString() + u'|' + row.at(1).toString();
     return rows;
 }
@@ -147,7 +148,7 @@ QStringList TestCategoryManagerDialog::snippetRows()
 {
     QStringList rows;
     for (const QVariantList &row :
-         m_fixture->library().rows(u"SELECT 源码名称, 源码分类 FROM 源码数据库 ORDER BY ID"_s))
+         m_fixture->library().rows(u"SELECT 源码名称, 源码分类 FROM 源码数据库 ORDER BY \"ID\""_s))
         rows << row.at(0).toString() + u'|' + row.at(1).toString();
     return rows;
 }
@@ -219,6 +220,8 @@ void TestCategoryManagerDialog::addCategory()
     QFETCH(QString, refusal);
     QFETCH(Messages, expected);
     QFETCH(bool, added);
+    if (TestLibrary::onServer() && !refusal.isEmpty())
+        QSKIP("SQLite triggers and table definitions: a server library refuses through its role's rights instead");
 
     fill({u"甲"_s, u"乙"_s}, {});
     QVERIFY(m_fixture->start());
@@ -341,6 +344,8 @@ void TestCategoryManagerDialog::renameCategory()
     QFETCH(Rename, rename);
 
     fill({u"甲"_s, u"乙"_s}, {u"片|甲"_s, u"段|乙"_s});
+    if (TestLibrary::onServer() && !rename.refusal.isEmpty())
+        QSKIP("SQLite triggers and table definitions: a server library refuses through its role's rights instead");
     if (!rename.refusal.isEmpty())
         QVERIFY(m_fixture->library().exec(rename.refusal));
     QVERIFY(m_fixture->start());
@@ -446,6 +451,8 @@ void TestCategoryManagerDialog::failedDeleteLeavesBothTablesUntouched_data()
 void TestCategoryManagerDialog::failedDeleteLeavesBothTablesUntouched()
 {
     QFETCH(QString, trigger);
+    if (TestLibrary::onServer())
+        QSKIP("SQLite triggers and table definitions: a server library refuses through its role's rights instead");
 
     fill({u"甲"_s, u"乙"_s}, {u"a|甲"_s, u"b|乙"_s});
     QVERIFY(m_fixture->library().exec(trigger));

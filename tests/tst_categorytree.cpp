@@ -88,7 +88,7 @@ void TestCategoryTree::addSnippets(const QString &category, int count)
 {
     QVERIFY(m_fixture->library().exec(
         u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :count) "
-        u"INSERT INTO 源码数据库 (源码名称, 源码分类) SELECT printf('片段%06d', i), :category FROM n"_s,
+        u"INSERT INTO 源码数据库 (源码名称, 源码分类) SELECT '片段' || substr(CAST(1000000 + i AS TEXT), 2), :category FROM n"_s,
         {{u":count"_s, count}, {u":category"_s, category}}));
 }
 

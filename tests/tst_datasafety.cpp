@@ -28,9 +28,10 @@ void useNumericColumns(TestLibrary &library)
 {
     QVERIFY(library.exec(u"DROP TABLE 源码数据库"_s));
     QVERIFY(library.exec(u"DROP TABLE 分类名称"_s));
-    QVERIFY(library.exec(u"CREATE TABLE 分类名称(ID INTEGER PRIMARY KEY AUTOINCREMENT, 名称分类 NUMERIC)"_s));
-    QVERIFY(library.exec(u"CREATE TABLE 源码数据库(ID INTEGER PRIMARY KEY AUTOINCREMENT, 源码名称 MEMO, 源码分类 MEMO, "
-                         u"代码区域 MEMO, 引用Api MEMO, 引用数据 MEMO, 引用常量 MEMO, 源码备注 MEMO)"_s));
+    QVERIFY(library.exec(u"CREATE TABLE 分类名称(\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, 名称分类 NUMERIC)"_s));
+    QVERIFY(
+        library.exec(u"CREATE TABLE 源码数据库(\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, 源码名称 MEMO, 源码分类 MEMO, "
+                     u"代码区域 MEMO, \"引用Api\" MEMO, 引用数据 MEMO, 引用常量 MEMO, 源码备注 MEMO)"_s));
 }
 
 // A category column that compares without regard to case or to trailing blanks.
@@ -38,20 +39,20 @@ void useCategoryCollation(TestLibrary &library, const QString &collation)
 {
     QVERIFY(library.exec(u"DROP TABLE 源码数据库"_s));
     QVERIFY(library.exec(
-        u"CREATE TABLE 源码数据库(ID INTEGER PRIMARY KEY AUTOINCREMENT, 源码名称 TEXT, 源码分类 TEXT "
-        u"COLLATE %1, 代码区域 TEXT, 引用Api TEXT, 引用数据 TEXT, 引用常量 TEXT, 源码备注 TEXT)"_s.arg(collation)));
+        u"CREATE TABLE 源码数据库(\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, 源码名称 TEXT, 源码分类 TEXT "
+        u"COLLATE %1, 代码区域 TEXT, \"引用Api\" TEXT, 引用数据 TEXT, 引用常量 TEXT, 源码备注 TEXT)"_s.arg(collation)));
 }
 
 bool addCategoryWithId(TestLibrary &library, qint64 id, const QString &name)
 {
-    return library.exec(u"INSERT INTO 分类名称(ID, 名称分类) VALUES (:id, :name)"_s,
+    return library.exec(u"INSERT INTO 分类名称(\"ID\", 名称分类) VALUES (:id, :name)"_s,
                         {{u":id"_s, id}, {u":name"_s, name}});
 }
 
 bool addSnippetWithId(TestLibrary &library, qint64 id, const QString &name, const QString &category)
 {
     return library.exec(
-        u"INSERT INTO 源码数据库(ID, 源码名称, 源码分类, 代码区域, 引用Api, 引用数据, 引用常量, 源码备注) "
+        u"INSERT INTO 源码数据库(\"ID\", 源码名称, 源码分类, 代码区域, \"引用Api\", 引用数据, 引用常量, 源码备注) "
         u"VALUES (:id, :name, :category, '', '', '', '', '')"_s,
         {{u":id"_s, id}, {u":name"_s, name}, {u":category"_s, category}});
 }
@@ -60,9 +61,9 @@ bool addSnippetWithId(TestLibrary &library, qint64 id, const QString &name, cons
 QStringList libraryRows(TestLibrary &library)
 {
     QStringList rows;
-    for (const QVariantList &row : library.rows(u"SELECT ID, 名称分类 FROM 分类名称 ORDER BY ID"_s))
+    for (const QVariantList &row : library.rows(u"SELECT \"ID\", 名称分类 FROM 分类名称 ORDER BY \"ID\""_s))
         rows << row.at(0).toString() + u'|' + row.at(1).toString();
-    for (const QVariantList &row : library.rows(u"SELECT ID, 源码名称, 源码分类 FROM 源码数据库 ORDER BY ID"_s))
+    for (const QVariantList &row : library.rows(u"SELECT \"ID\", 源码名称, 源码分类 FROM 源码数据库 ORDER BY \"ID\""_s))
         rows << row.at(0).toString() + u'|' + row.at(1).toString() + u'|' + row.at(2).toString();
     return rows;
 }
@@ -250,6 +251,8 @@ void TestDataSafety::successOnlyWhenStoredExactly()
     QFETCH(bool, triggerWhileRunning);
     QFETCH(bool, made);
 
+    if (TestLibrary::onServer())
+        QSKIP("SQLite triggers and table definitions: a server library refuses through its role's rights instead");
     TestLibrary &library = m_fixture->library();
     if (schema == Schema::NumericColumns)
         useNumericColumns(library);
@@ -310,6 +313,8 @@ void TestDataSafety::deletingSnippetGoneMeanwhile()
 {
     QFETCH(QString, meanwhile);
     QFETCH(bool, deleted);
+    if (TestLibrary::onServer() && !deleted)
+        QSKIP("SQLite triggers and table definitions: a server library refuses through its role's rights instead");
     TestLibrary &library = m_fixture->library();
     library.addCategory(u"甲"_s);
     library.addSnippet(u"片"_s, u"甲"_s);
@@ -345,6 +350,9 @@ void TestDataSafety::categoryMatchedByteForByte()
 {
     QFETCH(Collation, collation);
     QFETCH(Action, action);
+    if (TestLibrary::onServer())
+        QSKIP("NOCASE and RTRIM are SQLite's collations; a server library's tables are made by the tool, with no "
+              "collation of their own");
     TestLibrary &library = m_fixture->library();
     useCategoryCollation(library, collation == Collation::NoCase ? u"NOCASE"_s : u"RTRIM"_s);
     const QString twin = collation == Collation::NoCase ? u"NET"_s : u"Net "_s;
@@ -416,6 +424,8 @@ void TestDataSafety::renameTakesSnippetsAlong()
 
 void TestDataSafety::walLibraryStaysInWalMode()
 {
+    if (TestLibrary::onServer())
+        QSKIP("a server library has no journal file");
     TestLibrary &library = m_fixture->library();
     QCOMPARE(library.value(u"PRAGMA journal_mode=WAL"_s).toString(), u"wal"_s);
     library.addCategory(u"甲"_s);
@@ -431,7 +441,8 @@ void TestDataSafety::walLibraryStaysInWalMode()
     QCOMPARE(library.bytes().mid(18, 2), QByteArray("\x02\x02"));
     QCOMPARE(QDir(library.folder()).entryList(QDir::Files | QDir::Hidden), QStringList{u"db.Mdb"_s});
     QVERIFY(library.reopen());
-    QCOMPARE(library.rows(u"SELECT 名称分类 FROM 分类名称 ORDER BY ID"_s), (QList<QVariantList>{{u"甲"_s}, {u"乙"_s}}));
+    QCOMPARE(library.rows(u"SELECT 名称分类 FROM 分类名称 ORDER BY \"ID\""_s),
+             (QList<QVariantList>{{u"甲"_s}, {u"乙"_s}}));
 }
 
 void TestDataSafety::refusedWalLibraryKeepsItsLog_data()
@@ -446,6 +457,8 @@ void TestDataSafety::refusedWalLibraryKeepsItsLog_data()
 void TestDataSafety::refusedWalLibraryKeepsItsLog()
 {
     QFETCH(bool, logLeft);
+    if (TestLibrary::onServer())
+        QSKIP("a server library has no journal file");
     // Among the changes, the loss of a column, for which the program refuses the file.
     TestLibrary &library = m_fixture->library();
     QCOMPARE(library.value(u"PRAGMA journal_mode=WAL"_s).toString(), u"wal"_s);

@@ -388,7 +388,7 @@ void TestSearchDialog::hitsAreSnippetItems()
     QTest::mouseClick(m_fixture->control<QPushButton>(u"按钮3"_s), Qt::LeftButton);
     const auto count = [this](int id) {
         return m_fixture->library()
-            .value(u"SELECT COUNT(*) FROM 源码数据库 WHERE ID = :id"_s, {{u":id"_s, id}})
+            .value(u"SELECT COUNT(*) FROM 源码数据库 WHERE \"ID\" = :id"_s, {{u":id"_s, id}})
             .toInt();
     };
     QCOMPARE(count(deleted), 0);
@@ -412,7 +412,7 @@ void TestSearchDialog::clickDuringASearchWaitsForIt()
     QVERIFY(
         m_fixture->library().exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :count) "
                                   u"INSERT INTO 源码数据库 (源码名称, 源码分类, 源码备注) "
-                                  u"SELECT printf('片段%06d', i), '大', '' FROM n"_s,
+                                  u"SELECT '片段' || substr(CAST(1000000 + i AS TEXT), 2), '大', '' FROM n"_s,
                                   {{u":count"_s, kSnippets}}));
     QVERIFY(m_fixture->start());
 

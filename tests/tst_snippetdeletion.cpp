@@ -70,7 +70,7 @@ void TestSnippetDeletion::cleanup()
 QList<int> TestSnippetDeletion::snippetIds()
 {
     QList<int> ids;
-    for (const QVariantList &row : m_fixture->library().rows(u"SELECT ID FROM 源码数据库 ORDER BY ID"_s))
+    for (const QVariantList &row : m_fixture->library().rows(u"SELECT \"ID\" FROM 源码数据库 ORDER BY \"ID\""_s))
         ids.append(row.at(0).toInt());
     return ids;
 }
@@ -138,6 +138,8 @@ void TestSnippetDeletion::situations()
     }
     if (situation.fault == Fault::RowGone)
         QVERIFY(m_fixture->library().exec(u"DELETE FROM 源码数据库 WHERE 源码名称 = 'a'"_s));
+    if (situation.fault == Fault::Refused && TestLibrary::onServer())
+        QSKIP("SQLite triggers and table definitions: a server library refuses through its role's rights instead");
     if (situation.fault == Fault::Refused)
         QVERIFY(m_fixture->library().exec(
             u"CREATE TRIGGER keep BEFORE DELETE ON 源码数据库 BEGIN SELECT RAISE(ABORT, 'kept'); END"_s));

@@ -21,7 +21,7 @@ using Messages = QList<ScriptedMessages::Shown>;
 namespace {
 
 const QString kSnippetRows =
-    u"SELECT 源码名称, 源码分类, 代码区域, 引用Api, 引用数据, 引用常量, 源码备注 FROM 源码数据库 ORDER BY ID"_s;
+    u"SELECT 源码名称, 源码分类, 代码区域, \"引用Api\", 引用数据, 引用常量, 源码备注 FROM 源码数据库 ORDER BY \"ID\""_s;
 
 } // namespace
 
@@ -273,8 +273,9 @@ void TestSnippetEntryDialog::failedSaveKeepsEveryBox_data()
     // row, and nothing of the refused attempt comes along with it.
     QTest::newRow("row refused by a CHECK constraint")
         << QStringList{u"DROP TABLE 源码数据库"_s,
-                       u"CREATE TABLE 源码数据库(ID INTEGER PRIMARY KEY AUTOINCREMENT, 源码名称 TEXT, 源码分类 TEXT, "
-                       u"代码区域 TEXT, 引用Api TEXT, 引用数据 TEXT, 引用常量 TEXT, 源码备注 TEXT CHECK(源码备注 <> '坏'))"_s}
+                       u"CREATE TABLE 源码数据库(\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, 源码名称 TEXT, 源码分类 "
+                       u"TEXT, "
+                       u"代码区域 TEXT, \"引用Api\" TEXT, 引用数据 TEXT, 引用常量 TEXT, 源码备注 TEXT CHECK(源码备注 <> '坏'))"_s}
         << QStringList() << u"好"_s;
     // The last column cannot be written: the chain of writes stops there and nothing is saved.
     QTest::newRow("a column gone") << QStringList()
@@ -289,6 +290,8 @@ void TestSnippetEntryDialog::failedSaveKeepsEveryBox()
     QFETCH(QStringList, whileOpen);
     QFETCH(QString, correctedNotes);
 
+    if (TestLibrary::onServer())
+        QSKIP("SQLite triggers and table definitions: a server library refuses through its role's rights instead");
     m_fixture->library().addCategory(u"甲"_s);
     for (const QString &sql : beforeStart)
         QVERIFY(m_fixture->library().exec(sql));

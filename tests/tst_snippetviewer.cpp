@@ -124,7 +124,7 @@ void TestSnippetViewer::startWith(const QList<Row> &rows)
     library.addCategory(u"甲"_s);
     for (const Row &row : rows) {
         QVERIFY(library.exec(
-            u"INSERT INTO 源码数据库 (源码名称, 源码分类, 代码区域, 引用Api, 引用数据, 引用常量, 源码备注) "
+            u"INSERT INTO 源码数据库 (源码名称, 源码分类, 代码区域, \"引用Api\", 引用数据, 引用常量, 源码备注) "
             u"VALUES (:n, '甲', :c, :a, :d, :k, :o)"_s,
             {{u":n"_s, row.name},
              {u":c"_s, row.code},

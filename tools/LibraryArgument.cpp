@@ -1,15 +1,39 @@
 #include "tools/LibraryArgument.h"
 
 #include "db/DbConnection.h"
+#include "db/LibraryLocation.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace LibraryArgument {
 
+namespace {
+
+LibraryLocation locationOf(const QString &argument)
+{
+    return LibraryLocation::fromText(argument, QDir::currentPath());
+}
+
+} // namespace
+
 bool open(const QString &argument, DbConnection &connection, QString *error)
 {
+    const LibraryLocation location = locationOf(argument);
+    if (!location.isValid()) {
+        *error = location.problemMessage();
+        return false;
+    }
+    if (location.kind() == LibraryLocation::Kind::Server) {
+        if (connection.connect(location))
+            return true;
+        // The URI may hold a user's names; the description holds no secret either way.
+        *error = u"no library on %1: the server cannot be reached or the database lacks the two tables "
+                 u"(vantrel-db create URI makes them)"_s.arg(location.description());
+        return false;
+    }
     if (!QFileInfo(argument).isFile()) {
         *error = u"%1 is not a file"_s.arg(argument);
         return false;
@@ -18,6 +42,22 @@ bool open(const QString &argument, DbConnection &connection, QString *error)
         return true;
     *error = u"%1 is not a library the program can open (vantrel-db check %1 tells why)"_s.arg(argument);
     return false;
+}
+
+bool isServer(const QString &argument)
+{
+    const LibraryLocation location = locationOf(argument);
+    return location.kind() == LibraryLocation::Kind::Server ||
+           location.problem() == LibraryLocation::Problem::PasswordInUri ||
+           location.problem() == LibraryLocation::Problem::InvalidUri;
+}
+
+bool refusesServer(const QString &argument, const QString &onServer, QString *error)
+{
+    if (!isServer(argument))
+        return false;
+    *error = u"this verb works on library files only; on a server %1"_s.arg(onServer);
+    return true;
 }
 
 QString file(const QString &argument)

@@ -14,6 +14,10 @@
 //                                  or "busy reason" and status 1
 //   start FOLDER                   starts the program on FOLDER, reports each message it shows as
 //                                  "MESSAGE text", and ends with the program's status
+//   load URI PREFIX ROUNDS [SHARED]
+//                                  one client of the load test on the library at URI (LoadClient)
+
+#include "LoadClient.h"
 
 #include "app/MainWindow.h"
 #include "ui/MessageRoutine.h"
@@ -315,6 +319,9 @@ int main(int argc, char *argv[])
         return holdLock(arguments.at(1), arguments.at(2));
     if (mode == u"write-now"_s && arguments.size() == 2)
         return writeNow(arguments.at(1));
+    if (mode == u"load"_s && (arguments.size() == 4 || arguments.size() == 5))
+        return LoadClient(LibraryLocation::fromText(arguments.at(1), {}), arguments.at(2), arguments.value(4))
+            .run(arguments.at(3).toInt());
     if (mode == u"start"_s && arguments.size() == 2)
         return start(arguments.at(1));
     std::fputs("usage: see the head of tests/helper/vantrel_testhelper.cpp\n", stderr);

@@ -35,10 +35,10 @@ void LibraryModel::apply(const LibraryChange &change)
 LibraryModel LibraryModel::read(TestLibrary &library)
 {
     LibraryModel model;
-    for (const QVariantList &row : library.rows(u"SELECT 名称分类 FROM 分类名称 ORDER BY ID"_s))
+    for (const QVariantList &row : library.rows(u"SELECT 名称分类 FROM 分类名称 ORDER BY \"ID\""_s))
         model.m_categories.append(row.at(0).toString());
     for (const QVariantList &row : library.rows(
-             u"SELECT 源码名称, 源码分类, 代码区域, 引用Api, 引用数据, 引用常量, 源码备注 FROM 源码数据库"_s)) {
+             u"SELECT 源码名称, 源码分类, 代码区域, \"引用Api\", 引用数据, 引用常量, 源码备注 FROM 源码数据库"_s)) {
         const Snippet texts{.name = row.at(0).toString(),
                             .category = row.at(1).toString(),
                             .code = row.at(2).toString(),

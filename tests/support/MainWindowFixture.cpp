@@ -13,7 +13,7 @@ MainWindowFixture::~MainWindowFixture() = default;
 
 bool MainWindowFixture::start()
 {
-    m_window = std::make_unique<MainWindow>(m_library.folder(), m_messages.routine());
+    m_window = std::make_unique<MainWindow>(m_library.folder(), m_library.location(), m_messages.routine());
     if (!m_window->OnMainWindowCreated())
         return false;
     m_window->show();

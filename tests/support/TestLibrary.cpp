@@ -1,7 +1,10 @@
 #include "support/TestLibrary.h"
 
 #include "db/SnippetFields.h"
+#include "support/PgCluster.h"
+
 #include "db/ConnectionName.h"
+#include "db/DbConnection.h"
 #include "db/Schema.h"
 #include "db/Statements.h"
 
@@ -23,13 +26,53 @@ void fail(const QString &what)
     QTest::qFail(qPrintable(what), __FILE__, __LINE__);
 }
 
+// The process's one server, started at its first library and stopped as the process ends.
+PgCluster *sharedCluster(QString *error)
+{
+    static PgCluster cluster;
+    static const bool started = cluster.start();
+    if (!started)
+        *error = cluster.errorString();
+    return started ? &cluster : nullptr;
+}
+
 } // namespace
+
+bool TestLibrary::onServer()
+{
+    return qEnvironmentVariableIntValue(kServerVariable) == 1;
+}
+
+bool TestLibrary::makeOnServer(QString *error)
+{
+    static int made = 0;
+    PgCluster *cluster = sharedCluster(error);
+    if (!cluster)
+        return false;
+    m_database = u"library_%1"_s.arg(++made);
+    if (!cluster->execute(u"postgres"_s, {u"DROP DATABASE IF EXISTS "_s + m_database + u" WITH (FORCE)"_s}) ||
+        !cluster->createDatabase(m_database)) {
+        *error = cluster->errorString();
+        return false;
+    }
+    m_location = LibraryLocation::fromText(cluster->uri(m_database), {});
+    return Schema::createServerLibrary(m_location.server(), error);
+}
 
 TestLibrary::TestLibrary(const QString &relativePath)
 {
     m_connectionName = uniqueConnectionName(u"test-library"_s);
-    m_path = m_folder.filePath(relativePath);
     QString error;
+    if (onServer()) {
+        if (!makeOnServer(&error)) {
+            fail(u"cannot make the library on the server: %1"_s.arg(error));
+            return;
+        }
+        reopen();
+        return;
+    }
+    m_path = m_folder.filePath(relativePath);
+    m_location = LibraryLocation::file(m_path);
     if (!m_folder.isValid() || !QDir().mkpath(QFileInfo(m_path).absolutePath()) ||
         !Schema::createLibrary(m_path, &error)) {
         fail(u"cannot make the library %1: %2"_s.arg(m_path, error));
@@ -56,6 +99,11 @@ QString TestLibrary::path() const
 QString TestLibrary::folder() const
 {
     return m_folder.path();
+}
+
+LibraryLocation TestLibrary::location() const
+{
+    return m_location;
 }
 
 int TestLibrary::addCategory(const QString &name)
@@ -87,18 +135,28 @@ int TestLibrary::insert(const QString &table, const QStringList &columns, const 
     for (qsizetype i = 0; i < values.size(); ++i)
         bindings.append({Statements::valueParam(i), values.at(i).isNull() ? u""_s : values.at(i)});
     bool ok = false;
-    const QSqlQuery query = run(Statements::insertRow(table, columns), bindings, true, &ok);
-    return ok ? query.lastInsertId().toInt() : -1;
+    const Dialect dialect = onServer() ? Dialect::Postgres : Dialect::Sqlite;
+    QSqlQuery query = run(Statements::insertRow(table, columns, dialect), bindings, true, &ok);
+    if (!ok)
+        return -1;
+    if (dialect == Dialect::Postgres)
+        return query.next() ? query.value(0).toInt() : -1;
+    return query.lastInsertId().toInt();
 }
 
 QSqlQuery TestLibrary::run(const QString &sql, const Bindings &values, bool reportFailure, bool *ok)
 {
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     query.setForwardOnly(true);
-    *ok = query.prepare(sql);
-    for (const auto &[placeholder, value] : values)
-        query.bindValue(placeholder, value);
-    *ok = *ok && query.exec();
+    // The server prepares no definitions (CREATE, ALTER, DROP): a statement without values is sent as it is.
+    if (values.isEmpty() && m_location.kind() == LibraryLocation::Kind::Server) {
+        *ok = query.exec(sql);
+    } else {
+        *ok = query.prepare(sql);
+        for (const auto &[placeholder, value] : values)
+            query.bindValue(placeholder, value);
+        *ok = *ok && query.exec();
+    }
     if (!*ok && reportFailure)
         fail(u"%1: %2"_s.arg(sql, query.lastError().text()));
     return query;
@@ -149,9 +207,14 @@ void TestLibrary::close()
 bool TestLibrary::reopen()
 {
     close();
-    m_open = Schema::openDirect(m_path, m_connectionName).isOpen();
+    if (m_location.kind() == LibraryLocation::Kind::Server) {
+        QSqlDatabase db = DbConnection::addServerConnection(m_connectionName, m_location.server());
+        m_open = db.open();
+    } else {
+        m_open = Schema::openDirect(m_path, m_connectionName).isOpen();
+    }
     if (!m_open)
-        fail(u"cannot open the library %1"_s.arg(m_path));
+        fail(u"cannot open the library %1"_s.arg(m_location.description()));
     return m_open;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/LibraryLocation.h"
 #include "db/RecordSet.h"
 #include "db/Snippet.h"
 
@@ -13,9 +14,17 @@
 // folder and reached through a direct connection of its own (no checks, no record set), so a
 // test can fill it, bend it into any shape with plain SQL and look at what the program left.
 // Every helper reports its own failure to Qt Test, with the database's reason.
+//
+// With VANTREL_TEST_SERVER=1 in the environment the library is instead a fresh database on a
+// PostgreSQL server that the test process starts for itself (one per process), so that the same
+// behaviour tests run against the server. Without the server binaries every test then fails with
+// the line that installs them.
 class TestLibrary
 {
 public:
+    static inline const char *const kServerVariable = "VANTREL_TEST_SERVER";
+    static bool onServer();
+
     // The file is made at relativePath inside the folder; missing parent folders are made too.
     explicit TestLibrary(const QString &relativePath = QStringLiteral("db.Mdb"));
     ~TestLibrary();
@@ -24,8 +33,11 @@ public:
 
     // True when the file was made and the direct connection is open.
     bool isValid() const;
+    // The file; empty on a server.
     QString path() const;
     QString folder() const;
+    // Where the program finds the library: the file, or the database on the server.
+    LibraryLocation location() const;
 
     // New rows, stored as the program stores them (a null text as the empty text);
     // the ID they were given, or -1.
@@ -55,10 +67,13 @@ public:
 
 private:
     QSqlQuery run(const QString &sql, const Bindings &values, bool reportFailure, bool *ok);
+    bool makeOnServer(QString *error);
     int insert(const QString &table, const QStringList &columns, const QStringList &values);
 
     QTemporaryDir m_folder;
     QString m_path;
+    LibraryLocation m_location;
+    QString m_database;
     QString m_connectionName;
     bool m_open = false;
 };

@@ -1,11 +1,28 @@
 // check: what the program would make of a library file, without changing it.
 
 #include "archive/LibraryCheck.h"
+#include "db/DbConnection.h"
 #include "tools/LibraryArgument.h"
 #include "tools/ToolCommand.h"
 #include "tools/verbs/Verb.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The server keeps its own pages and types: what is left to check is what the program checks when it
+// connects, that both tables and all their columns are there.
+int checkServer(ToolCommand &command)
+{
+    DbConnection connection;
+    QString error;
+    if (!LibraryArgument::open(command.positional().at(0), connection, &error))
+        return command.failure(u"the program would refuse it: "_s + error);
+    ToolCommand::out() << command.positional().at(0) << ": ok" << Qt::endl;
+    return Success;
+}
+
+} // namespace
 
 int runCheck(const QStringList &arguments)
 {
@@ -14,9 +31,11 @@ int runCheck(const QStringList &arguments)
                         u"would make saves refuse or alter text: columns of non-text affinity, IDs out of range, "
                         u"triggers. The file is opened read only and never changed.\n"
                         u"Exit status 0: no problem found; 1: problems found (listed) or the file is refused."_s);
-    command.addPositional(u"PATH"_s, u"The library file."_s);
+    command.addPositional(u"PATH"_s, u"The library file, or a postgresql:// URI."_s);
     if (const std::optional<int> status = command.parse(arguments))
         return *status;
+    if (LibraryArgument::isServer(command.positional().at(0)))
+        return checkServer(command);
     const QString path = LibraryArgument::file(command.positional().at(0));
     const LibraryCheck::Report report = LibraryCheck::run(path);
     QTextStream &out = ToolCommand::out();

@@ -12,6 +12,7 @@
 #include "tools/ToolCommand.h"
 #include "tools/verbs/Verb.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -48,11 +49,11 @@ bool addSnippet(RecordSet &records, const Snippet &snippet)
 }
 
 // All rows or none, through the same insert pattern the program uses.
-bool fillWithSample(const QString &path, QString *error)
+bool fillWithSample(const LibraryLocation &location, QString *error)
 {
     DbConnection connection;
-    if (!connection.ConnectAccess(path, QString())) {
-        *error = u"the new file could not be opened as a library"_s;
+    if (!connection.connect(location)) {
+        *error = u"the new library could not be opened"_s;
         return false;
     }
     SqlTransaction transaction(connection.database());
@@ -90,6 +91,23 @@ void removeMade(const QString &path)
     removeSideFiles(path);
 }
 
+// On a server: the tables in an empty database, filled with the sample when asked. A failed fill leaves
+// the tables empty, since the fill is one transaction.
+int createOnServer(ToolCommand &command, const QString &uri, bool sample)
+{
+    const LibraryLocation location = LibraryLocation::fromText(uri, QDir::currentPath());
+    if (!location.isValid())
+        return command.failure(location.problemMessage());
+    QString problem;
+    if (!Schema::createServerLibrary(location.server(), &problem))
+        return command.failure(u"could not make the library on %1: %2"_s.arg(location.description(), problem));
+    if (sample && !fillWithSample(location, &problem))
+        return command.failure(u"made the tables, but could not fill them with the sample library: %1"_s.arg(problem));
+    ToolCommand::out() << "Created the library on " << location.description()
+                       << (sample ? u" with the sample library"_s : u" with empty tables"_s) << Qt::endl;
+    return Success;
+}
+
 } // namespace
 
 int runCreate(const QStringList &arguments)
@@ -106,9 +124,15 @@ int runCreate(const QStringList &arguments)
                                         u"1000"_s);
     const QCommandLineOption seed(u"seed"_s, u"With --synthetic: the seed (1)."_s, u"S"_s, u"1"_s);
     parser.addOptions({sample, synthetic, categories, seed});
-    command.addPositional(u"PATH"_s, u"Where the new file goes; nothing may exist there yet."_s);
+    command.addPositional(u"PATH"_s, u"Where the new file goes; nothing may exist there yet. Or a "
+                                     u"postgresql:// URI of an empty database on a server."_s);
     if (const std::optional<int> status = command.parse(arguments))
         return *status;
+    if (LibraryArgument::isServer(command.positional().at(0))) {
+        if (parser.isSet(synthetic) || parser.isSet(categories) || parser.isSet(seed))
+            return command.usageError(u"--synthetic makes library files only"_s);
+        return createOnServer(command, command.positional().at(0), parser.isSet(sample));
+    }
 
     const QString path = LibraryArgument::file(command.positional().at(0));
     std::optional<SyntheticLibrary::Options> options;
@@ -140,7 +164,7 @@ int runCreate(const QStringList &arguments)
         removeSideFiles(path);
         return command.failure(problem);
     }
-    if (parser.isSet(sample) && !fillWithSample(path, &problem)) {
+    if (parser.isSet(sample) && !fillWithSample(LibraryLocation::file(path), &problem)) {
         removeMade(path);
         return command.failure(u"could not fill %1 with the sample library: %2"_s.arg(path, problem));
     }

@@ -28,7 +28,7 @@ int runExport(const QStringList &arguments)
     const QCommandLineOption output(
         {u"o"_s, u"output"_s}, u"The file to write (it must not exist yet); - or none: stdout."_s, u"FILE"_s, u"-"_s);
     parser.addOptions({format, category, output});
-    command.addPositional(u"PATH"_s, u"The library file."_s);
+    command.addPositional(u"PATH"_s, u"The library file, or a postgresql:// URI."_s);
     if (const std::optional<int> status = command.parse(arguments))
         return *status;
     const QString formatName = parser.value(format);

@@ -27,7 +27,7 @@ int runFind(const QStringList &arguments)
     const QCommandLineOption descending(u"desc"_s, u"Hits by name descending."_s);
     const QCommandLineOption json(u"json"_s, u"One JSON object per hit: id, category, name."_s);
     parser.addOptions({name, notes, descending, json});
-    command.addPositional(u"PATH"_s, u"The library file."_s);
+    command.addPositional(u"PATH"_s, u"The library file, or a postgresql:// URI."_s);
     if (const std::optional<int> status = command.parse(arguments))
         return *status;
     const bool byName = parser.isSet(name);
@@ -45,7 +45,8 @@ int runFind(const QStringList &arguments)
     QSqlQuery category(connection.database());
     hits.setForwardOnly(true);
     category.setForwardOnly(true);
-    if (!hits.prepare(S::searchSnippets(byName, byNotes)) || !category.prepare(S::selectSnippetCategory()))
+    if (!hits.prepare(S::searchSnippets(byName, byNotes, connection.dialect())) ||
+        !category.prepare(S::selectSnippetCategory()))
         return command.failure((hits.lastError().isValid() ? hits : category).lastError().text());
     if (byName)
         hits.bindValue(S::kNamePatternParam, u'%' + parser.value(name) + u'%');

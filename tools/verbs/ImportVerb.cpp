@@ -20,7 +20,7 @@ int runImport(const QStringList &arguments)
                         u"that is not a valid export is refused with its line and the reason, and nothing changes."_s);
     const QCommandLineOption dryRun(u"dry-run"_s, u"Tell what would be added and skipped; change nothing."_s);
     command.parser().addOption(dryRun);
-    command.addPositional(u"PATH"_s, u"The library file."_s);
+    command.addPositional(u"PATH"_s, u"The library file, or a postgresql:// URI."_s);
     command.addPositional(u"FILE"_s, u"The export file; - reads stdin."_s);
     if (const std::optional<int> status = command.parse(arguments))
         return *status;

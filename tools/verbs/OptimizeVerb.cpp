@@ -19,6 +19,8 @@ int runOptimize(const QStringList &arguments)
     const QString path = command.positional().at(0);
     DbConnection connection;
     QString error;
+    if (LibraryArgument::refusesServer(path, u"the search needs no index of its own"_s, &error))
+        return command.failure(error);
     if (!LibraryArgument::open(path, connection, &error))
         return command.failure(error);
     if (!NotesIndex::add(connection, &error))

@@ -23,6 +23,11 @@ int runRestore(const QStringList &arguments)
     command.addPositional(u"PATH"_s, u"The library to replace; made when missing."_s);
     if (const std::optional<int> status = command.parse(arguments))
         return *status;
+    QString refusal;
+    for (const QString &argument : command.positional()) {
+        if (LibraryArgument::refusesServer(argument, u"pg_restore brings back what pg_dump copied"_s, &refusal))
+            return command.failure(refusal);
+    }
     const QString backup = LibraryArgument::file(command.positional().at(0));
     const QString path = LibraryArgument::file(command.positional().at(1));
 

@@ -20,7 +20,7 @@ int runShow(const QStringList &arguments)
     const QCommandLineOption field(u"field"_s, u"code (the default), dll, types, constants or notes."_s, u"FIELD"_s,
                                    u"code"_s);
     command.parser().addOption(field);
-    command.addPositional(u"PATH"_s, u"The library file."_s);
+    command.addPositional(u"PATH"_s, u"The library file, or a postgresql:// URI."_s);
     command.addPositional(u"ID"_s, u"The snippet's ID, as find lists it."_s);
     if (const std::optional<int> status = command.parse(arguments))
         return *status;
