@@ -101,11 +101,11 @@ bool LibraryImport::run(QIODevice &file, bool dryRun, Counts *counts, QString *e
     QSqlQuery addSnippet(m_db);
     if (!findCategory.prepare(S::findCategoryNamed(dialectOf(m_db))))
         return failed(findCategory, error);
-    if (!addCategory.prepare(S::insertRow(S::kCategoryTable, {S::kCategoryName})))
+    if (!addCategory.prepare(S::insertRow(S::kCategoryTable, {S::kCategoryName}, dialectOf(m_db))))
         return failed(addCategory, error);
     if (!findSnippet.prepare(S::findIdenticalSnippet(dialectOf(m_db))))
         return failed(findSnippet, error);
-    if (!addSnippet.prepare(S::insertRow(S::kSnippetTable, S::snippetColumns().mid(1))))
+    if (!addSnippet.prepare(S::insertRow(S::kSnippetTable, S::snippetColumns().mid(1), dialectOf(m_db))))
         return failed(addSnippet, error);
 
     ExportReader reader(file);

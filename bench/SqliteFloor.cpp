@@ -146,7 +146,7 @@ int SqliteFloor::categoryTree()
 
 int SqliteFloor::snippetsOfCategory(const QString &category)
 {
-    const Statement statement(prepare(Statements::selectSnippetsOfCategory()));
+    const Statement statement(prepare(Statements::selectSnippetsOfCategory(Dialect::Sqlite)));
     if (!statement)
         return -1;
     bind(statement.get(), Statements::kCategoryParam, category);
@@ -155,7 +155,8 @@ int SqliteFloor::snippetsOfCategory(const QString &category)
 
 int SqliteFloor::search(const QString &nameKeyword, const QString &notesKeyword)
 {
-    const Statement statement(prepare(Statements::searchSnippets(!nameKeyword.isNull(), !notesKeyword.isNull())));
+    const Statement statement(
+        prepare(Statements::searchSnippets(!nameKeyword.isNull(), !notesKeyword.isNull(), Dialect::Sqlite)));
     if (!statement)
         return -1;
     if (!nameKeyword.isNull())

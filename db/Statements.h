@@ -45,11 +45,11 @@ QString selectSnippetById();
 QString selectSnippetFieldById(const QString &column);
 // The snippets filed under exactly the category :category (byte for byte); the program puts
 // them in order.
-QString selectSnippetsOfCategory(Dialect dialect = Dialect::Sqlite);
+QString selectSnippetsOfCategory(Dialect dialect);
 // The search: a name clause (:name_pattern) and/or a notes clause (:notes_pattern), joined
 // with AND, name clause first; the program puts the hits in order. Without either clause it
 // selects every snippet. On SQLite it needs the notes test (LikePrefilter) installed.
-QString searchSnippets(bool byName, bool byNotes, Dialect dialect = Dialect::Sqlite);
+QString searchSnippets(bool byName, bool byNotes, Dialect dialect);
 // The notes search (:notes_pattern, by name ascending) as it reads a library without the notes
 // index: LIKE alone, through the name index and every snippet's row. For measuring what it gains.
 QString searchNotesThroughNameIndex();
@@ -58,11 +58,11 @@ QString deleteSnippet();
 // One category by :id.
 QString deleteCategory();
 // Every snippet filed under exactly the category :category (byte for byte).
-QString deleteSnippetsOfCategory(Dialect dialect = Dialect::Sqlite);
+QString deleteSnippetsOfCategory(Dialect dialect);
 // Sets the name (:name) of the category :id.
 QString renameCategory();
 // Files every snippet filed under exactly the category :category (byte for byte) under :name.
-QString moveSnippetsToCategory(Dialect dialect = Dialect::Sqlite);
+QString moveSnippetsToCategory(Dialect dialect);
 
 // What the changes read back to see that they did what they meant.
 // The category :id.
@@ -81,7 +81,7 @@ QString selectWholeTable(const QString &table);
 // A new row of table with the given columns, their values bound to valueParam(0),
 // valueParam(1) ... in that order; without columns, a row of default values. On the server the
 // statement's one row holds the new row's ID.
-QString insertRow(const QString &table, const QStringList &columns, Dialect dialect = Dialect::Sqlite);
+QString insertRow(const QString &table, const QStringList &columns, Dialect dialect);
 // The placeholder of insertRow's value at index: :v0, :v1 ...
 QString valueParam(qsizetype index);
 
@@ -121,18 +121,18 @@ QString indexInfo(const QString &index);
 
 // Export, import and backups. Texts are compared byte for byte, whatever collation a file declares.
 // Every category name, by ID; with a filter only the one named :category.
-QString selectCategoriesForExport(bool oneCategory, Dialect dialect = Dialect::Sqlite);
+QString selectCategoriesForExport(bool oneCategory, Dialect dialect);
 // Name, category and the five texts, as their stored bytes, of every snippet (or of those filed under :category), by
 // ID; grouped: by category, then name, then ID.
-QString selectSnippetsForExport(bool oneCategory, bool grouped, Dialect dialect = Dialect::Sqlite);
+QString selectSnippetsForExport(bool oneCategory, bool grouped, Dialect dialect);
 // The same columns of the snippet :id.
-QString selectSnippetForExport(Dialect dialect = Dialect::Sqlite);
+QString selectSnippetForExport(Dialect dialect);
 // The name of the category :id.
 QString selectCategoryName();
 // One row when a category named :name exists.
-QString findCategoryNamed(Dialect dialect = Dialect::Sqlite);
+QString findCategoryNamed(Dialect dialect);
 // One row when a snippet equal to :v0 ... :v6 (the columns of insertRow's snippet order) exists.
-QString findIdenticalSnippet(Dialect dialect = Dialect::Sqlite);
+QString findIdenticalSnippet(Dialect dialect);
 // The category of the snippet :id.
 QString selectSnippetCategory();
 // What the library check reads: the result rows of integrity_check, the triggers of the

@@ -74,7 +74,8 @@ public:
     // A row with these bytes as notes; null notes when notes is null.
     bool insert(const QString &name, const QByteArray &notes)
     {
-        const Statement statement(prepare(S::insertRow(S::kSnippetTable, {S::kSnippetName, S::kNotes})));
+        const Statement statement(
+            prepare(S::insertRow(S::kSnippetTable, {S::kSnippetName, S::kNotes}, Dialect::Sqlite)));
         if (!statement)
             return false;
         const QByteArray nameBytes = name.toUtf8();
@@ -225,7 +226,7 @@ void TestNotesSearch::fill()
 Hits TestNotesSearch::programSearch(const QString &keyword)
 {
     m_records->Open(S::kSnippetTable, RecordSet::Kind::Table);
-    if (!m_records->Open(S::searchSnippets(false, true), RecordSet::Kind::Statement,
+    if (!m_records->Open(S::searchSnippets(false, true, Dialect::Sqlite), RecordSet::Kind::Statement,
                          {{S::kNotesPatternParam, u'%' + keyword + u'%'}}))
         return {{-1, u"the search failed"_s}};
     Hits hits;
@@ -322,7 +323,7 @@ void TestNotesSearch::nameAndNotesTogether()
     m_records->SetConnection(*m_connection);
     const auto search = [&](bool byName, bool byNotes, const Bindings &patterns) {
         m_records->Open(S::kSnippetTable, RecordSet::Kind::Table);
-        m_records->Open(S::searchSnippets(byName, byNotes), RecordSet::Kind::Statement, patterns);
+        m_records->Open(S::searchSnippets(byName, byNotes, Dialect::Sqlite), RecordSet::Kind::Statement, patterns);
         QList<int> ids;
         for (m_records->MoveFirst(); !m_records->IsEof(); m_records->MoveNext())
             ids.append(m_records->ReadInt(S::kId));
@@ -357,9 +358,9 @@ void TestNotesSearch::readsTheNotesIndexAlone()
             details << query.value(query.record().count() - 1).toString();
         return details.join(u'\n');
     };
-    QVERIFY(plan(S::searchSnippets(false, true)).contains(u"COVERING INDEX "_s + S::kNotesIndex));
-    QVERIFY(plan(S::searchSnippets(true, false)).contains(u"COVERING INDEX 源码数据库_源码名称"_s));
-    const QString both = plan(S::searchSnippets(true, true));
+    QVERIFY(plan(S::searchSnippets(false, true, Dialect::Sqlite)).contains(u"COVERING INDEX "_s + S::kNotesIndex));
+    QVERIFY(plan(S::searchSnippets(true, false, Dialect::Sqlite)).contains(u"COVERING INDEX 源码数据库_源码名称"_s));
+    const QString both = plan(S::searchSnippets(true, true, Dialect::Sqlite));
     QVERIFY2(both.contains(u"INDEX 源码数据库_源码名称"_s) && !both.contains(S::kNotesIndex), qPrintable(both));
 }
 

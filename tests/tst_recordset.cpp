@@ -116,10 +116,12 @@ void TestRecordSet::boundValuesMatchExactly()
     m_records->Open(S::kSnippetTable, Kind::Table);
     QVERIFY(m_records->Open(S::selectSnippetById(), Kind::Statement, {{S::kIdParam, id}}));
     QCOMPARE(readLoop(*m_records, S::kSnippetName), QVariantList{value});
-    QVERIFY(m_records->Open(S::selectSnippetsOfCategory(), Kind::Statement, {{S::kCategoryParam, value}}));
+    QVERIFY(
+        m_records->Open(S::selectSnippetsOfCategory(Dialect::Sqlite), Kind::Statement, {{S::kCategoryParam, value}}));
     QCOMPARE(readLoop(*m_records, S::kSnippetName), QVariantList{value});
 
-    QVERIFY(m_records->Open(S::deleteSnippetsOfCategory(), Kind::Statement, {{S::kCategoryParam, value}}));
+    QVERIFY(
+        m_records->Open(S::deleteSnippetsOfCategory(Dialect::Sqlite), Kind::Statement, {{S::kCategoryParam, value}}));
     QCOMPARE(m_library->value(u"SELECT count(*) FROM 源码数据库"_s).toInt(), neighbours.size());
 }
 
@@ -285,7 +287,8 @@ void TestRecordSet::openReplacesPreviousSource()
     QVERIFY(m_records->Open(S::kSelectCategories, Kind::Statement));
     m_records->MoveFirst();
     QCOMPARE(m_records->ReadText(S::kCategoryName), u"网络"_s);
-    QVERIFY(m_records->Open(S::selectSnippetsOfCategory(), Kind::Statement, {{S::kCategoryParam, u"数学"_s}}));
+    QVERIFY(m_records->Open(S::selectSnippetsOfCategory(Dialect::Sqlite), Kind::Statement,
+                            {{S::kCategoryParam, u"数学"_s}}));
     QCOMPARE(m_records->ReadText(S::kCategoryName), QString());
     QCOMPARE(readLoop(*m_records, S::kSnippetName), (QVariantList{u"a"_s, u"b"_s}));
 
@@ -411,12 +414,14 @@ void TestRecordSet::noReadLockOnceRowsArePassed()
 
     switch (state) {
     case LockState::LoopEnded:
-        m_records->Open(S::selectSnippetsOfCategory(), Kind::Statement, {{S::kCategoryParam, u"分类"_s}});
+        m_records->Open(S::selectSnippetsOfCategory(Dialect::Sqlite), Kind::Statement,
+                        {{S::kCategoryParam, u"分类"_s}});
         QCOMPARE(readLoop(*m_records, S::kCode).size(), 2);
         break;
     case LockState::RowsCounted:
         m_records->Open(S::kSelectCategoryList, Kind::Statement);
-        m_records->Open(S::searchSnippets(true, false), Kind::Statement, {{S::kNamePatternParam, u"%"_s}});
+        m_records->Open(S::searchSnippets(true, false, Dialect::Sqlite), Kind::Statement,
+                        {{S::kNamePatternParam, u"%"_s}});
         m_records->MoveFirst();
         QCOMPARE(m_records->RecordCount(), 2);
         break;
@@ -425,7 +430,8 @@ void TestRecordSet::noReadLockOnceRowsArePassed()
         QCOMPARE(readLoop(*m_records, S::kCode).size(), 2);
         break;
     case LockState::OnFirstOfTwoRows:
-        m_records->Open(S::selectSnippetsOfCategory(), Kind::Statement, {{S::kCategoryParam, u"分类"_s}});
+        m_records->Open(S::selectSnippetsOfCategory(Dialect::Sqlite), Kind::Statement,
+                        {{S::kCategoryParam, u"分类"_s}});
         m_records->MoveFirst();
         QVERIFY(!m_records->IsEof());
         break;

@@ -123,8 +123,9 @@ bool SyntheticLibrary::fill(const QString &path, QString *error)
             for (const SnippetField &field : snippetFields())
                 snippetColumns.append(field.column);
             bool ok =
-                category.prepare(Statements::insertRow(Statements::kCategoryTable, {Statements::kCategoryName})) &&
-                snippet.prepare(Statements::insertRow(Statements::kSnippetTable, snippetColumns));
+                category.prepare(
+                    Statements::insertRow(Statements::kCategoryTable, {Statements::kCategoryName}, Dialect::Sqlite)) &&
+                snippet.prepare(Statements::insertRow(Statements::kSnippetTable, snippetColumns, Dialect::Sqlite));
             for (int i = 0; ok && i < m_options.categories; ++i) {
                 category.bindValue(Statements::valueParam(0), categoryName(i));
                 ok = category.exec();
