@@ -96,7 +96,8 @@ void LibraryReads::searchHits(const SnippetSearch &search,
         patterns.append({S::kNamePatternParam, u'%' + *search.nameKeyword + u'%'});
     if (search.notesKeyword)
         patterns.append({S::kNotesPatternParam, u'%' + *search.notesKeyword + u'%'});
-    open(S::kSnippetTable, S::searchSnippets(search.nameKeyword.has_value(), search.notesKeyword.has_value(), m_records.dialect()),
+    open(S::kSnippetTable,
+         S::searchSnippets(search.nameKeyword.has_value(), search.notesKeyword.has_value(), m_records.dialect()),
          patterns);
     eachRow(
         m_records, [&] { return std::tuple(m_records.ReadInt(S::kId), m_records.ReadText(S::kSnippetName)); }, onRow);

@@ -14,6 +14,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <algorithm>
+
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -161,8 +163,12 @@ void TestDbConnection::refusesAndLeavesFileAsItWas()
     const LibraryWarnings warnings;
     DbConnection connection;
     QVERIFY(!connection.ConnectAccess(path, password));
-    // The user only learns that the library could not be opened; the log says why.
-    QVERIFY(!warnings.messages().isEmpty());
+    // The user only learns that the library could not be opened; the log says why, beside the line
+    // that names the library refused.
+    const QStringList logged = warnings.messages();
+    QVERIFY2(std::any_of(logged.cbegin(), logged.cend(),
+                         [](const QString &line) { return !line.startsWith(u"refused the library"_s); }),
+             qPrintable(logged.join(u'\n')));
     QVERIFY(!connection.isOpen());
     QVERIFY(!connection.database().isValid());
     QCOMPARE(QSqlDatabase::connectionNames(), connectionsBefore);
