@@ -69,14 +69,14 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
     return entries;
 }
 
-// The tool with its stderr on a terminal, as a user at a shell sees it: what it wrote there, or a
-// null text when the terminal could not be made. The progress line is shown from the start.
-QString runOnTerminal(const QStringList &arguments, int *exitCode)
+// The tool with its stderr on a terminal, as a user at a shell sees it: what it wrote there, or
+// nothing when the terminal could not be made. The progress line is shown from the start.
+std::optional<QString> runOnTerminal(const QStringList &arguments, int *exitCode)
 {
     int terminal = -1;
     int side = -1;
     if (::openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0)
-        return {};
+        return std::nullopt;
     ::fcntl(terminal, F_SETFL, ::fcntl(terminal, F_GETFL) | O_NONBLOCK);
     QProcess tool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -244,9 +244,10 @@ void TestToolVerbs::everyCommandHasHelp()
 }
 
 // A folder as a user has it: the library, another one to restore, an export of that one. The
-// library lacks the notes index, so that optimize would change it.
+// library lacks the notes index, so that optimize would change it. before: every byte of it.
 struct UserFolder {
     TestLibrary library;
+    QMap<QString, QByteArray> before;
     bool make()
     {
         library.addCategory(u"甲"_s);
@@ -255,9 +256,12 @@ struct UserFolder {
             return false;
         library.close();
         QDir::setCurrent(library.folder());
-        return runTool({u"create"_s, u"other.Mdb"_s, u"--sample"_s}).exitCode == 0 &&
-               runTool({u"export"_s, u"other.Mdb"_s, u"-o"_s, u"all.jsonl"_s}).exitCode == 0;
+        const bool made = runTool({u"create"_s, u"other.Mdb"_s, u"--sample"_s}).exitCode == 0 &&
+                          runTool({u"export"_s, u"other.Mdb"_s, u"-o"_s, u"all.jsonl"_s}).exitCode == 0;
+        before = snapshot(library.folder());
+        return made;
     }
+    QMap<QString, QByteArray> now() const { return snapshot(library.folder()); }
 };
 
 void TestToolVerbs::helpNeverActs_data()
@@ -289,7 +293,6 @@ void TestToolVerbs::helpNeverActs()
     QFETCH(bool, version);
     UserFolder folder;
     QVERIFY(folder.make());
-    const QMap<QString, QByteArray> before = snapshot(folder.library.folder());
     const ToolRun run = runTool(arguments);
     QCOMPARE(run.exitCode, 0);
     const QString shown = QString::fromUtf8(run.out);
@@ -297,7 +300,7 @@ void TestToolVerbs::helpNeverActs()
                      : shown.startsWith(u"Usage: vantrel-db %1 [options]"_s.arg(arguments.first())),
              qPrintable(shown + run.err));
     // Nothing made, nothing changed: no new file, the library and its folder byte for byte as they were.
-    QCOMPARE(snapshot(folder.library.folder()), before);
+    QCOMPARE(folder.now(), folder.before);
 }
 
 void TestToolVerbs::aUriIsNeverAPath_data()
@@ -335,12 +338,11 @@ void TestToolVerbs::aUriIsNeverAPath()
     QFETCH(int, status);
     UserFolder folder;
     QVERIFY(folder.make());
-    const QMap<QString, QByteArray> before = snapshot(folder.library.folder());
     const ToolRun run = runTool(arguments);
     QCOMPARE(run.exitCode, status);
     QVERIFY(!run.err.trimmed().isEmpty());
     QVERIFY2(!run.err.contains(u"Zq8secret"_s) && !run.out.contains("Zq8secret"), qPrintable(run.err));
-    QCOMPARE(snapshot(folder.library.folder()), before);
+    QCOMPARE(folder.now(), folder.before);
 }
 
 void TestToolVerbs::exportOfAMissingCategoryFails_data()
@@ -402,8 +404,9 @@ void TestToolVerbs::longWorkShowsProgressOnATerminal()
     QCOMPARE(runTool({u"create"_s, u"other.Mdb"_s}).exitCode, 0);
     QCOMPARE(runTool({u"export"_s, u"db.Mdb"_s, u"-o"_s, u"db.jsonl"_s}).exitCode, 0);
     int status = -1;
-    const QString shown = runOnTerminal(arguments, &status);
-    QVERIFY2(!shown.isNull(), "no terminal could be made");
+    const std::optional<QString> terminal = runOnTerminal(arguments, &status);
+    QVERIFY2(terminal, "no terminal could be made");
+    const QString &shown = *terminal;
     QCOMPARE(status, 0);
     // How much is done of how much, the share, and how long the rest takes; the line is wiped at the end.
     const QRegularExpression line(what + u" \\(\\d+ %\\), about (\\d+ min )?\\d+ s left"_s);

@@ -11,9 +11,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+QString usageLine()
+{
+    return u"Usage: %1 COMMAND [options] ..."_s.arg(ToolCommand::toolName());
+}
+
 QString overview()
 {
-    QString text = u"Usage: %1 COMMAND [options] ...\n\nCommands:\n"_s.arg(ToolCommand::toolName());
+    QString text = usageLine() + u"\n\nCommands:\n"_s;
     for (const Verb &verb : allVerbs())
         text += u"  "_s + verb.summary + u'\n';
     return text + u"\n%1 COMMAND --help tells more; --version shows the version. Exit status: 0 done, 1 failed "
@@ -54,7 +59,7 @@ int main(int argc, char *argv[])
     ToolCommand::err() << ToolCommand::toolName() << ": "
                        << (verbName.isEmpty() ? u"no command given"_s
                                               : u"unknown command %1"_s.arg(LibraryArgument::withoutSecrets(verbName)))
-                       << "\nUsage: " << ToolCommand::toolName() << " COMMAND [options] ... ("
-                       << ToolCommand::toolName() << " --help lists the commands)" << Qt::endl;
+                       << '\n'
+                       << usageLine() << " (" << ToolCommand::toolName() << " --help lists the commands)" << Qt::endl;
     return BadUsage;
 }
