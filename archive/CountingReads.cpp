@@ -8,12 +8,7 @@ namespace CountingReads {
 
 namespace {
 
-struct Counter {
-    std::function<void(qint64)> onRead;
-    qint64 bytes = 0;
-};
-
-thread_local Counter *t_counter = nullptr;
+thread_local Scope *t_scope = nullptr;
 
 // The default VFS's file follows this header in the same allocation.
 struct CountingFile {
@@ -35,10 +30,8 @@ const sqlite3_io_methods *realMethods(sqlite3_file *file)
 int countedRead(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset)
 {
     const int rc = realMethods(file)->xRead(real(file), buffer, amount, offset);
-    if (t_counter && (rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ)) {
-        t_counter->bytes += amount;
-        t_counter->onRead(t_counter->bytes);
-    }
+    if (rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ)
+        Scope::count(amount);
     return rc;
 }
 
@@ -107,14 +100,23 @@ const char *vfsName()
 }
 
 Scope::Scope(std::function<void(qint64 bytesRead)> onRead)
+    : m_onRead(std::move(onRead))
+    , m_outer(t_scope)
 {
-    t_counter = new Counter{std::move(onRead)};
+    t_scope = this;
 }
 
 Scope::~Scope()
 {
-    delete t_counter;
-    t_counter = nullptr;
+    t_scope = m_outer;
+}
+
+void Scope::count(qint64 bytes)
+{
+    if (!t_scope)
+        return;
+    t_scope->m_bytes += bytes;
+    t_scope->m_onRead(t_scope->m_bytes);
 }
 
 } // namespace CountingReads

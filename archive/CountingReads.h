@@ -20,6 +20,14 @@ public:
     ~Scope();
     Scope(const Scope &) = delete;
     Scope &operator=(const Scope &) = delete;
+
+    // For the VFS: a read of this many bytes on this thread.
+    static void count(qint64 bytes);
+
+private:
+    std::function<void(qint64 bytesRead)> m_onRead;
+    qint64 m_bytes = 0;
+    Scope *m_outer;
 };
 
 } // namespace CountingReads
