@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
 
 // What SQLite can give back exactly. Half a surrogate pair is no character, and SQLite would fuse
 // it with the character after it; U+FFFE and U+FFFF are no characters either, and SQLite reads
@@ -14,5 +18,13 @@ QString readBack(const QString &text);
 // and SQLite drops a leading U+FEFF as a byte-order mark: such a text goes in behind a mark of its
 // own, which SQLite takes away instead.
 QString toBind(const QString &text);
+
+// A value read with Statements::selectSnippetTextsAsBytesById or selectSnippetFieldAsBytesById, as
+// ReadText of the plain column would give it: a text's stored UTF-8 bytes decoded in parts, with
+// betweenParts run between them, so that the window can repaint during a 5 MB text (SQLite's own
+// conversion takes that in one go); any other value as it is. Nothing when the bytes would not
+// read back exactly that way (malformed UTF-8, U+FFFE or U+FFFF, which SQLite turns into U+FFFD,
+// a leading byte-order mark): the caller then reads the plain column.
+std::optional<QString> fromStoredBytes(const QVariant &value, const std::function<void()> &betweenParts = {});
 
 } // namespace StoredText
