@@ -1,7 +1,9 @@
 // import-access: the categories and snippets of an Access (Jet) library added to a Vantrel library.
 
+#include "archive/ExportReader.h"
 #include "archive/LibraryImport.h"
 #include "db/DbConnection.h"
+#include "db/SnippetFields.h"
 #include "tools/AccessReading.h"
 #include "tools/LibraryArgument.h"
 #include "tools/NewLibraryFile.h"
@@ -64,6 +66,42 @@ private:
     QString m_made;
 };
 
+// A PostgreSQL text cannot hold U+0000, which Access texts can. Rather than store such a text altered,
+// the file is refused, naming the snippet, before anything is written.
+bool holdsTextTheServerCannot(QIODevice &rows, QString *problem)
+{
+    ExportReader reader(rows);
+    ExportReader::Entry entry;
+    ExportReader::Result result;
+    while ((result = reader.next(&entry)) == ExportReader::Result::Entry) {
+        const auto *snippet = std::get_if<Snippet>(&entry);
+        if (!snippet)
+            continue;
+        for (const SnippetField &field : snippetFields()) {
+            if ((snippet->*field.member).contains(QChar(u'\0'))) {
+                *problem =
+                    u"the text %1 of the snippet \"%2\" (category \"%3\") holds the character U+0000, "
+                    u"which a PostgreSQL server cannot store; import the file into a library file, or "
+                    u"remove the character in Access first"_s.arg(field.column, snippet->name, snippet->category);
+                return true;
+            }
+        }
+    }
+    if (result == ExportReader::Result::Invalid) {
+        *problem = reader.error();
+        return true;
+    }
+    return false;
+}
+
+bool import(DbConnection &connection, QIODevice &rows, bool dryRun, LibraryImport::Counts *counts, QString *error)
+{
+    if (connection.dialect() == Dialect::Postgres && holdsTextTheServerCannot(rows, error))
+        return false;
+    rows.seek(0);
+    return LibraryImport(connection.database()).run(rows, dryRun, counts, error);
+}
+
 } // namespace
 
 int runImportAccess(const QStringList &arguments)
@@ -123,10 +161,9 @@ int runImportAccess(const QStringList &arguments)
     TargetLibrary target;
     if (!target.open(library, dry, &error))
         return command.failure(error);
-    LibraryImport import(target.connection().database());
     LibraryImport::Counts counts;
     rows.seek(0);
-    if (!import.run(rows, dry, &counts, &error)) {
+    if (!import(target.connection(), rows, dry, &counts, &error)) {
         target.failed();
         return command.failure(u"%1: %2; nothing was imported"_s.arg(accessFile, error));
     }
