@@ -79,6 +79,18 @@ QByteArray exportOf(const QString &library)
     return runTool({u"export"_s, library}).out;
 }
 
+// A copy of a fixture with one page set to zeros.
+QString withPageZeroed(const QTemporaryDir &folder, const QString &relativePath, qint64 page, qint64 pageSize)
+{
+    QByteArray bytes = fileBytes(fixture(relativePath));
+    bytes.replace(page * pageSize, pageSize, QByteArray(pageSize, '\0'));
+    const QString path = folder.filePath(u"page%1-zeroed-%2"_s.arg(page).arg(QFileInfo(relativePath).fileName()));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
 // The Jet 3 fixture with its header naming code page 1252 instead of 936. The code page sits in the
 // part of the header that Jet masks with a fixed key stream, so flipping the bits of the stored bytes
 // flips the same bits of the value.
@@ -110,8 +122,13 @@ private slots:
     void makesTheLibraryFileWhenMissing();
     void damagedFileIsRefused_data();
     void damagedFileIsRefused();
+    void shortTableIsTakenOnlyWhenAccepted_data();
+    void shortTableIsTakenOnlyWhenAccepted();
     void wrongCodePageIsOverridden();
     void environmentNeverReachesTheReader();
+
+private:
+    QTemporaryDir m_crafted;
 };
 
 void TestAccessImport::importsExactly_data()
@@ -230,6 +247,10 @@ void TestAccessImport::damagedFileIsRefused_data()
                                   << u"reading stopped after %1 s"_s.arg(kTimeLimitSeconds);
     QTest::newRow("libmdb overruns") << fixture(u"damaged/props_len7ffffff0_overread.mdb"_s)
                                      << u"the reader broke off"_s;
+    // Page 34 is the third of the six pages that hold the long memo of snippet 3.
+    QTest::newRow("memo page zeroed") << withPageZeroed(m_crafted, u"patched/vantrel_jet4.mdb"_s, 34, 4096)
+                                      << u"table 源码数据库, row 3 (ID 3), column 代码区域: page 34, which should hold "
+                                         u"its bytes, is no page of long values"_s;
     QTest::newRow("no Access file") << fixture(u"patched/vantrel_jet4.EXPECTED.jsonl"_s)
                                     << u"is not an Access database"_s;
     QTest::newRow("other tables") << fixture(u"unmodified/testUnicodeCompV2003.mdb"_s)
@@ -254,6 +275,38 @@ void TestAccessImport::damagedFileIsRefused()
     QCOMPARE(exportOf(library.argument()), before);
     if (!TestLibrary::onServer())
         QCOMPARE(library.bytes(), bytesBefore);
+}
+
+void TestAccessImport::shortTableIsTakenOnlyWhenAccepted_data()
+{
+    QTest::addColumn<QString>("accessFile");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QByteArray>("counts");
+    QTest::newRow("categories gone") << fixture(u"damaged/cut_page_boundary.mdb"_s)
+                                     << u"table 分类名称 holds 4 rows by its own count, but 0 could be read"_s
+                                     << QByteArray("Added 7 snippets and 0 categories");
+    QTest::newRow("snippets gone") << fixture(u"damaged/zeroed_data_page.mdb"_s)
+                                   << u"table 源码数据库 holds 7 rows by its own count, but 0 could be read"_s
+                                   << QByteArray("Added 0 snippets and 4 categories");
+}
+
+// What could be read is imported, exactly, and the shortfall is told.
+void TestAccessImport::shortTableIsTakenOnlyWhenAccepted()
+{
+    QFETCH(QString, accessFile);
+    QFETCH(QString, note);
+    QFETCH(QByteArray, counts);
+    TestLibrary library;
+    QVERIFY(library.isValid());
+    const ToolRun run = runTool(importAccess(library.argument(), accessFile, {u"--accept-short"_s}));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY2(run.err.contains(note + u", as --accept-short allows"_s), qPrintable(run.err));
+    QVERIFY2(run.out.startsWith(counts), run.out.constData());
+    const QStringList expected = rowsOf(fileBytes(fixture(u"patched/vantrel_jet4.EXPECTED.jsonl"_s)));
+    const QStringList stored = rowsOf(exportOf(library.argument()));
+    QVERIFY(!stored.isEmpty());
+    for (const QString &row : stored)
+        QVERIFY2(expected.contains(row), qPrintable(row));
 }
 
 void TestAccessImport::wrongCodePageIsOverridden()
