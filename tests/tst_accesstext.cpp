@@ -23,6 +23,8 @@ private slots:
     void codePageTexts();
     void filesWrittenByAccess_data();
     void filesWrittenByAccess();
+    void missingOrWrongColumnIsNamed_data();
+    void missingOrWrongColumnIsNamed();
 };
 
 void TestAccessText::unicodeTexts_data()
@@ -151,6 +153,32 @@ void TestAccessText::filesWrittenByAccess()
         for (qsizetype c = 0; c < columns.size(); ++c)
             QCOMPARE(rows[r][c], expected[r].value(columns[c]).toString());
     }
+}
+
+void TestAccessText::missingOrWrongColumnIsNamed_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("no such table") << u"源码数据库"_s << u"Unicode"_s << u"the file has no table 源码数据库"_s;
+    QTest::newRow("no such column") << u"Table"_s << u"源码名称"_s << u"table Table has no column 源码名称"_s;
+    QTest::newRow("a number") << u"Table"_s << u"ID"_s
+                              << u"column ID of table Table is Long Integer, not Text or Memo"_s;
+}
+
+void TestAccessText::missingOrWrongColumnIsNamed()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QString, refusal);
+    AccessTables tables;
+    QString problem;
+    const QString file = QString::fromUtf8(VANTREL_ACCESS_FIXTURES) + u"/unmodified/testUnicodeCompV2003.mdb"_s;
+    QVERIFY2(tables.open(QFile::encodeName(file), std::nullopt, &problem), qPrintable(problem));
+    AccessTables::Counts counts;
+    QVERIFY(!tables.read(
+        table, {column}, [](const QStringList &) { return true; }, &counts, &problem));
+    QCOMPARE(problem, refusal);
 }
 
 QTEST_GUILESS_MAIN(TestAccessText)

@@ -42,6 +42,26 @@ MdbColumn *columnNamed(MdbTableDef *table, const QString &name)
     return nullptr;
 }
 
+// Access's own names for the types of a column that holds no text.
+QString typeName(int type)
+{
+    switch (type) {
+    case MDB_BOOL: return u"Yes/No"_s;
+    case MDB_BYTE: return u"Byte"_s;
+    case MDB_INT: return u"Integer"_s;
+    case MDB_LONGINT: return u"Long Integer"_s;
+    case MDB_MONEY: return u"Currency"_s;
+    case MDB_FLOAT: return u"Single"_s;
+    case MDB_DOUBLE: return u"Double"_s;
+    case MDB_DATETIME: return u"Date/Time"_s;
+    case MDB_BINARY: return u"Binary"_s;
+    case MDB_OLE: return u"OLE Object"_s;
+    case MDB_REPID: return u"Replication ID"_s;
+    case MDB_NUMERIC: return u"Decimal"_s;
+    default: return u"type %1"_s.arg(type);
+    }
+}
+
 } // namespace
 
 // The stored values of one row, copied off the page before any memo page is read into libmdb's buffers.
@@ -193,8 +213,8 @@ bool AccessTables::read(const QString &tableName, const QStringList &columnNames
         if (!column)
             return refuse(problem, u"table %1 has no column %2"_s.arg(tableName, columnName));
         if (column->col_type != MDB_TEXT && column->col_type != MDB_MEMO)
-            return refuse(problem, u"column %1 of table %2 is of type %3, not Text or Memo"_s.arg(columnName, tableName)
-                                       .arg(column->col_type));
+            return refuse(problem, u"column %1 of table %2 is %3, not Text or Memo"_s.arg(columnName, tableName,
+                                                                                          typeName(column->col_type)));
         columns.push_back(column);
     }
     MdbColumn *idColumn = columnNamed(table, u"ID"_s);
