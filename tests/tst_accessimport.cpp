@@ -194,7 +194,7 @@ void TestAccessImport::dryRunChangesNothing()
     library.addCategory(u"网络通信"_s);
     const QByteArray before = exportOf(library.argument());
     library.close();
-    const QByteArray bytesBefore = library.bytes();
+    const QByteArray bytesBefore = TestLibrary::onServer() ? QByteArray() : library.bytes();
 
     const ToolRun run =
         runTool(importAccess(library.argument(), fixture(u"patched/vantrel_jet4.mdb"_s), {u"--dry-run"_s}));
@@ -266,7 +266,7 @@ void TestAccessImport::damagedFileIsRefused()
     library.addCategory(u"已有"_s);
     const QByteArray before = exportOf(library.argument());
     library.close();
-    const QByteArray bytesBefore = library.bytes();
+    const QByteArray bytesBefore = TestLibrary::onServer() ? QByteArray() : library.bytes();
 
     const ToolRun run = runTool(importAccess(library.argument(), accessFile));
     QCOMPARE(run.exitCode, 1);

@@ -149,15 +149,13 @@ bool AccessReading::read(const QString &accessFile, QFile &out, QString *problem
                      u"files; if the file is sound and very large, give it longer with --time-limit%3"_s.arg(accessFile)
                          .arg(m_options.timeLimitSeconds)
                          .arg(said));
-    if (reader.exitStatus() != QProcess::NormalExit)
+    // A crash is reported as one, or (under a sanitizer) as a status without the reader's own reason.
+    if (reader.exitStatus() != QProcess::NormalExit || (reader.exitCode() != 0 && reason.isEmpty()))
         return refuse(problem, u"%1: the reader broke off: libmdb crashed on damaged data or went past its %2 MB of "
                                u"memory%3"_s.arg(accessFile)
                                    .arg(memory >> 20)
                                    .arg(said));
     if (reader.exitCode() != 0)
-        return refuse(problem,
-                      reason.isEmpty()
-                          ? u"%1: the reader ended with status %2%3"_s.arg(accessFile).arg(reader.exitCode()).arg(said)
-                          : u"%1: %2%3"_s.arg(accessFile, reason, said));
+        return refuse(problem, u"%1: %2%3"_s.arg(accessFile, reason, said));
     return true;
 }
