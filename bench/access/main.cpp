@@ -78,10 +78,11 @@ bool floorRun(const QByteArray &accessFile, const QString &library)
         snippetColumns.append(field.column);
     sqlite3_stmt *addCategory = nullptr;
     sqlite3_stmt *addSnippet = nullptr;
-    const QByteArray categorySql = u"INSERT INTO \"%1\" (\"%2\") VALUES (?)"_s.arg(S::kCategoryTable, S::kCategoryName).toUtf8();
-    const QByteArray snippetSql = u"INSERT INTO \"%1\" (\"%2\") VALUES (?,?,?,?,?,?,?)"_s
-                                      .arg(S::kSnippetTable, snippetColumns.join(u"\",\""_s))
-                                      .toUtf8();
+    const QByteArray categorySql =
+        u"INSERT INTO \"%1\" (\"%2\") VALUES (?)"_s.arg(S::kCategoryTable, S::kCategoryName).toUtf8();
+    const QByteArray snippetSql =
+        u"INSERT INTO \"%1\" (\"%2\") VALUES (?,?,?,?,?,?,?)"_s.arg(S::kSnippetTable, snippetColumns.join(u"\",\""_s))
+            .toUtf8();
     done = done && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
            sqlite3_prepare_v2(db, categorySql.constData(), -1, &addCategory, nullptr) == SQLITE_OK &&
            sqlite3_prepare_v2(db, snippetSql.constData(), -1, &addSnippet, nullptr) == SQLITE_OK &&
