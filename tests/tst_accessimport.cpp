@@ -4,6 +4,8 @@
 
 #include "support/TestLibrary.h"
 
+#include "tools/ReaderLimits.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -126,6 +128,7 @@ private slots:
     void shortTableIsTakenOnlyWhenAccepted();
     void wrongCodePageIsOverridden();
     void environmentNeverReachesTheReader();
+    void readerRunsUnderItsLimits();
 
 private:
     QTemporaryDir m_crafted;
@@ -341,6 +344,17 @@ void TestAccessImport::environmentNeverReachesTheReader()
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(rowsOf(exportOf(library.argument())),
              rowsOf(fileBytes(fixture(u"patched/vantrel_jet3.EXPECTED.jsonl"_s))));
+}
+
+// The limits as the child process sees them, asked of the shell's own ulimit.
+void TestAccessImport::readerRunsUnderItsLimits()
+{
+    QProcess shell;
+    ReaderLimits::apply(shell, qint64(512) << 20, 7);
+    shell.start(u"/bin/sh"_s, {u"-c"_s, u"ulimit -v; ulimit -t; ulimit -c"_s});
+    QVERIFY(shell.waitForFinished(10000));
+    const QByteArray memory = ReaderLimits::limitsMemory() ? QByteArray::number(512 * 1024) : QByteArray("unlimited");
+    QCOMPARE(shell.readAllStandardOutput(), memory + "\n7\n0\n");
 }
 
 QTEST_GUILESS_MAIN(TestAccessImport)

@@ -1,13 +1,12 @@
 #include "tools/AccessReading.h"
 
 #include "db/AccessSignature.h"
+#include "tools/ReaderLimits.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryFile>
-
-#include <sys/resource.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,20 +18,6 @@ constexpr qint64 kBaseMemory = qint64(1) << 30;
 constexpr int kQuotedLines = 3;
 const QString kRefusedPrefix = u"refused: "_s;
 const QString kNotePrefix = u"note: "_s;
-
-// Under AddressSanitizer the process maps terabytes of shadow memory, which any limit of its address
-// space forbids; there the sanitizer's own limit on resident memory stands in for it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 bool refuse(QString *problem, const QString &reason)
 {
@@ -85,6 +70,10 @@ bool AccessReading::read(const QString &accessFile, QFile &out, QString *problem
     m_notes.clear();
     if (!checkFile(accessFile, problem))
         return false;
+    if (!QFileInfo(m_readerProgram).isExecutable())
+        return refuse(problem,
+                      u"this vantrel-db has no Access reader beside it (%1); libmdb, which it needs, is a "
+                      u"Linux library: run import-access on Linux and copy the library over"_s.arg(m_readerProgram));
     QTemporaryFile errors;
     if (!errors.open())
         return refuse(problem, u"cannot make a temporary file: %1"_s.arg(errors.errorString()));
@@ -104,24 +93,15 @@ bool AccessReading::read(const QString &accessFile, QFile &out, QString *problem
     QProcessEnvironment environment;
     environment.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
     const qint64 memory = memoryLimitBytes(QFileInfo(accessFile).size());
-    if (kAddressSanitizer)
+    // Under AddressSanitizer the sanitizer's own limit on resident memory stands in for the limit of
+    // the address space, and libmdb's leaks are not this program's.
+    if (!ReaderLimits::limitsMemory())
         environment.insert(u"ASAN_OPTIONS"_s, u"detect_leaks=0:hard_rss_limit_mb=%1"_s.arg(memory >> 20));
     reader.setProcessEnvironment(environment);
     reader.setStandardOutputFile(out.fileName(), QIODevice::Truncate);
     reader.setStandardErrorFile(errors.fileName(), QIODevice::Truncate);
     reader.setStandardInputFile(QProcess::nullDevice());
-    const rlim_t cpuSeconds = rlim_t(m_options.timeLimitSeconds) + 1;
-    reader.setChildProcessModifier([memory, cpuSeconds] {
-        // Only async-signal-safe calls here: this runs between fork and exec.
-        const rlimit noCore{0, 0};
-        setrlimit(RLIMIT_CORE, &noCore);
-        const rlimit cpu{cpuSeconds, cpuSeconds};
-        setrlimit(RLIMIT_CPU, &cpu);
-        if (!kAddressSanitizer) {
-            const rlimit addressSpace{rlim_t(memory), rlim_t(memory)};
-            setrlimit(RLIMIT_AS, &addressSpace);
-        }
-    });
+    ReaderLimits::apply(reader, memory, m_options.timeLimitSeconds + 1);
     reader.start();
     if (!reader.waitForStarted())
         return refuse(problem, u"cannot start %1: %2"_s.arg(m_readerProgram, reader.errorString()));
