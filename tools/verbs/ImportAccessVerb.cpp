@@ -7,6 +7,7 @@
 #include "tools/AccessReading.h"
 #include "tools/LibraryArgument.h"
 #include "tools/NewLibraryFile.h"
+#include "tools/ProgressLine.h"
 #include "tools/ToolCommand.h"
 #include "tools/verbs/Verb.h"
 
@@ -99,8 +100,12 @@ bool import(DbConnection &connection, QIODevice &rows, bool dryRun, LibraryImpor
     if (connection.dialect() == Dialect::Postgres && holdsTextTheServerCannot(rows, error))
         return false;
     rows.seek(0);
-    return LibraryImport(connection.database()).run(rows, dryRun, counts, error);
-}
+    ProgressLine progress(u"snippets imported"_s);
+    LibraryImport import(connection.database());
+    import.setProgress([&progress](qint64 done) { progress.update(done);
+});
+return import.run(rows, dryRun, counts, error);
+} // namespace
 
 } // namespace
 
