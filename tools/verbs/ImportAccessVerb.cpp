@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include <optional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -38,16 +40,20 @@ public:
             return LibraryArgument::open(argument, m_connection, error);
         QString path = LibraryArgument::file(argument);
         if (dryRun) {
-            if (!m_scratch.isValid()) {
-                *error = u"cannot make a temporary folder: %1"_s.arg(m_scratch.errorString());
+            m_scratch.emplace();
+            if (!m_scratch->isValid()) {
+                *error = u"cannot make a temporary folder: %1"_s.arg(m_scratch->errorString());
                 return false;
             }
-            path = m_scratch.filePath(QFileInfo(path).fileName());
+            path = m_scratch->filePath(QFileInfo(path).fileName());
         }
         if (!NewLibraryFile::create(path, error))
             return false;
         m_made = dryRun ? QString() : path;
-        return LibraryArgument::open(path, m_connection, error);
+        if (LibraryArgument::open(path, m_connection, error))
+            return true;
+        failed();
+        return false;
     }
 
     // A library made here is taken away again when the import failed.
@@ -62,7 +68,8 @@ public:
     DbConnection &connection() { return m_connection; }
 
 private:
-    QTemporaryDir m_scratch;
+    // Declared first, so that the connection to a library in it closes before it is removed.
+    std::optional<QTemporaryDir> m_scratch;
     DbConnection m_connection;
     QString m_made;
 };
