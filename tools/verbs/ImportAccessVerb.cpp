@@ -140,7 +140,8 @@ int runImportAccess(const QStringList &arguments)
     command.parser().addOptions({dryRun, codePage, acceptShort, timeLimit});
     command.addPositional(u"LIBRARY"_s,
                           u"The library file (made, as create makes it, when it does not exist), or a postgresql:// "
-                          u"URI."_s);
+                          u"URI."_s,
+                          ToolCommand::Takes::Library);
     command.addPositional(u"FILE"_s, u"The Access file (.mdb or .accdb)."_s);
     if (const std::optional<int> status = command.parse(arguments))
         return *status;
