@@ -23,6 +23,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+constexpr int kLongestTimeLimitSeconds = 86400;
+
 // The reader stands beside the tool, where the build and the package put both.
 QString readerProgram()
 {
@@ -155,8 +157,9 @@ int runImportAccess(const QStringList &arguments)
             return command.usageError(u"--jet3-codepage takes a code page number such as 936"_s);
     }
     options.timeLimitSeconds = command.parser().value(timeLimit).toInt(&number);
-    if (!number || options.timeLimitSeconds < 1)
-        return command.usageError(u"--time-limit takes a whole number of seconds, at least 1"_s);
+    // A day is more than any Access file needs, and keeps the wait in milliseconds within an int.
+    if (!number || options.timeLimitSeconds < 1 || options.timeLimitSeconds > kLongestTimeLimitSeconds)
+        return command.usageError(u"--time-limit takes a whole number of seconds, from 1 to 86400"_s);
 
     const QString library = command.positional().at(0);
     const QString accessFile = command.positional().at(1);
