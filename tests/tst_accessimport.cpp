@@ -129,6 +129,8 @@ private slots:
     void wrongCodePageIsOverridden();
     void environmentNeverReachesTheReader();
     void readerRunsUnderItsLimits();
+    void badOptionsAreUsageErrors_data();
+    void badOptionsAreUsageErrors();
 
 private:
     QTemporaryDir m_crafted;
@@ -355,6 +357,30 @@ void TestAccessImport::readerRunsUnderItsLimits()
     QVERIFY(shell.waitForFinished(10000));
     const QByteArray memory = ReaderLimits::limitsMemory() ? QByteArray::number(512 * 1024) : QByteArray("unlimited");
     QCOMPARE(shell.readAllStandardOutput(), memory + "\n7\n0\n");
+}
+
+void TestAccessImport::badOptionsAreUsageErrors_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("code page not a number") << QStringList{u"--jet3-codepage"_s, u"gbk"_s} << u"--jet3-codepage"_s;
+    QTest::newRow("code page 0") << QStringList{u"--jet3-codepage"_s, u"0"_s} << u"--jet3-codepage"_s;
+    QTest::newRow("no time") << QStringList{u"--time-limit"_s, u"0"_s} << u"--time-limit"_s;
+    QTest::newRow("more than a day") << QStringList{u"--time-limit"_s, u"86401"_s} << u"--time-limit"_s;
+}
+
+// Refused before anything is read or made.
+void TestAccessImport::badOptionsAreUsageErrors()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, problem);
+    QTemporaryDir folder;
+    const ToolRun run =
+        runTool(QStringList{u"import-access"_s, folder.filePath(u"new.Mdb"_s), fixture(u"patched/vantrel_jet3.mdb"_s)} +
+                options);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(problem), qPrintable(run.err));
+    QVERIFY(QDir(folder.path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestAccessImport)
