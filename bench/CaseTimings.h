@@ -13,7 +13,7 @@ public:
     void addFloor(double ms);
     // The same action done the way it was before it was made faster, at the floor.
     void addNaive(double ms);
-    // The floor's run less the time its sort of the names took.
+    // The floor's run less the time its sort of the names took, collation keys included.
     void addFloorUnsorted(double ms);
 
     const QString &name() const;

@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -139,20 +140,24 @@ int SqliteFloor::categoryTree(QStringList *names)
 }
 
 // Steps through the rows as readRows does, and puts the ID and name of each counted row in order as
-// the program does; -1 when the statement fails on the way.
+// the program does; -1 when the statement fails on the way. The sort, collation keys included, is
+// timed apart.
 int SqliteFloor::readSortedRows(sqlite3_stmt *statement, bool onlyWithText)
 {
     const int idColumn = columnNamed(statement, Statements::kId);
     const int nameColumn = columnNamed(statement, Statements::kSnippetName);
-    SnippetsByName rows;
+    std::vector<std::pair<qint64, QString>> read;
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
         if (!hasText(statement, nameColumn) && onlyWithText)
             continue;
-        rows.add(sqlite3_column_int64(statement, idColumn), textOf(statement, nameColumn));
+        read.emplace_back(sqlite3_column_int64(statement, idColumn), textOf(statement, nameColumn));
     }
     QElapsedTimer timer;
     timer.start();
+    SnippetsByName rows;
+    for (const auto &[id, name] : read)
+        rows.add(id, name);
     rows.sort();
     m_lastSortMs = double(timer.nsecsElapsed()) / 1e6;
     return step == SQLITE_DONE ? int(rows.size()) : -1;
