@@ -20,4 +20,7 @@ public:
     };
 
     static Report run(const QString &path);
+    // What integrity_check finds wrong with the file (at most 20 lines), or why it could not run;
+    // empty when the file is intact.
+    static QStringList integrityProblems(const QString &path);
 };

@@ -1,4 +1,5 @@
 #include "support/HelperProcess.h"
+#include "support/ToolRun.h"
 #include "support/TestLibrary.h"
 
 #include "db/DbConnection.h"
@@ -13,37 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
-// The tool as a user runs it; with a file size limit, on storage that is full beyond that size.
-ToolRun runTool(const QStringList &arguments, std::optional<rlim_t> fileSizeLimit = std::nullopt)
-{
-    QProcess tool;
-    if (fileSizeLimit) {
-        tool.setChildProcessModifier([limit = *fileSizeLimit] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit size{};
-            getrlimit(RLIMIT_FSIZE, &size);
-            size.rlim_cur = limit;
-            setrlimit(RLIMIT_FSIZE, &size);
-        });
-    }
-    tool.start(QString::fromUtf8(VANTREL_DB_TOOL), arguments);
-    if (!tool.waitForFinished(120000) || tool.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {tool.exitCode(), tool.readAllStandardOutput(), QString::fromUtf8(tool.readAllStandardError())};
-}
 
 QStringList folderEntries(const QString &folder)
 {
@@ -257,7 +230,7 @@ void TestToolVerbs::importRefusesInvalidFiles_data()
                                R"("constants":"","notes":""})";
     QTest::newRow("empty file") << QByteArray() << 0 << u"empty"_s;
     QTest::newRow("no header") << good << 1 << u"not a Vantrel export"_s;
-    QTest::newRow("newer version") << QByteArray("{\"format\":\"vantrel-export\",\"version\":2}\n") << 1 << u"newer"_s;
+    QTest::newRow("newer version") << QByteArray("{\"format\":\"vantrel-export\",\"version\":3}\n") << 1 << u"newer"_s;
     QTest::newRow("broken JSON") << header + good + "{\"kind\":\"category\",\"name\":\n" << 3 << u"not JSON"_s;
     QTest::newRow("unknown kind") << header + "{\"kind\":\"folder\",\"name\":\"x\"}\n" << 2 << u"kind"_s;
     QTest::newRow("missing field") << header + good + QByteArray(snippet).replace(",\"notes\":\"\"", "") + '\n'

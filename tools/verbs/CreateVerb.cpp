@@ -1,5 +1,7 @@
 // create: a new library file, empty or filled. The program itself never creates one.
 
+#include "archive/LibraryCheck.h"
+#include "archive/SideFiles.h"
 #include "db/DbConnection.h"
 #include "db/RecordSet.h"
 #include "db/Schema.h"
@@ -25,10 +27,6 @@ namespace {
 
 // More would only run the machine out of memory before the disk fills.
 constexpr int kMostSyntheticSnippets = 10'000'000;
-
-// The files SQLite may leave beside a library. A journal left beside a path is played into whatever
-// file is put there later, so a failed create leaves none of them.
-const QStringList kSideFileSuffixes{u"-journal"_s, u"-wal"_s, u"-shm"_s};
 
 bool addCategory(RecordSet &records, const QString &name)
 {
@@ -77,18 +75,12 @@ bool fillWithSample(const LibraryLocation &location, QString *error)
     return filled;
 }
 
-// None of these existed before the create began, so whatever stands there now is its own.
-void removeSideFiles(const QString &path)
-{
-    for (const QString &suffix : kSideFileSuffixes)
-        QFile::remove(path + suffix);
-}
-
 // The file is ours, made a moment ago; a half-filled library would only mislead.
 void removeMade(const QString &path)
 {
     QFile::remove(path);
-    removeSideFiles(path);
+    // None of these existed before the create began, so whatever stands there now is its own.
+    SideFiles::removeAll(path);
 }
 
 // On a server: the tables in an empty database, filled with the sample when asked. A failed fill leaves
@@ -153,15 +145,12 @@ int runCreate(const QStringList &arguments)
         return command.usageError(u"--categories and --seed go with --synthetic"_s);
     }
 
-    for (const QString &suffix : kSideFileSuffixes) {
-        if (QFileInfo::exists(path + suffix) || QFileInfo(path + suffix).isSymLink())
-            return command.failure(u"%1 exists: it belongs to an earlier file and would be played into the new "
-                                   u"one; remove it first"_s.arg(path + suffix));
-    }
+    if (const QString stale = SideFiles::refusalFor(path); !stale.isEmpty())
+        return command.failure(stale);
     QString problem;
     if (!Schema::createLibrary(path, &problem)) {
         // createLibrary leaves an existing path untouched and removes a file it made itself.
-        removeSideFiles(path);
+        SideFiles::removeAll(path);
         return command.failure(problem);
     }
     if (parser.isSet(sample) && !fillWithSample(LibraryLocation::file(path), &problem)) {
@@ -173,6 +162,12 @@ int runCreate(const QStringList &arguments)
             removeMade(path);
             return command.failure(u"could not fill %1 with synthetic snippets: %2"_s.arg(path, problem));
         }
+    }
+    if (const QStringList problems = LibraryCheck::integrityProblems(path); !problems.isEmpty()) {
+        removeMade(path);
+        return command.failure(u"the new library %1 is damaged: %2"_s.arg(path, problems.join(u"; "_s)));
+    }
+    if (options) {
         ToolCommand::out() << "Created " << path << " with " << options->snippets << " synthetic snippets in "
                            << options->categories << " categories" << Qt::endl;
         return Success;
