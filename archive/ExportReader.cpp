@@ -59,6 +59,10 @@ ExportReader::Result ExportReader::next(Entry *entry)
             return invalid(m_device.errorString());
     } while (bytes.isEmpty() && m_version != 0);
 
+    // Qt's JSON reader takes a raw U+FEFF at the start of a string for a byte-order mark and drops
+    // it; written as its escape it stays. Only a string can start after a quote and hold it.
+    if (bytes.contains("\"\xEF\xBB\xBF"))
+        bytes.replace("\"\xEF\xBB\xBF", "\"\\ufeff");
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)

@@ -319,6 +319,11 @@ void TestArchiveSafety::textsTravelExactly_data()
                                               "\xEF\xBB\xBF"
                                               "BOM",
                                               {}};
+    QTest::newRow("U+FEFF first, unescaped") << TextCase{"\"notes\":\"\xEF\xBB\xBF"
+                                                         "BOM\"",
+                                                         "\xEF\xBB\xBF"
+                                                         "BOM",
+                                                         {}};
     QTest::newRow("U+FEFF alone") << TextCase{R"("notes":"\ufeff")", "\xEF\xBB\xBF", {}};
     QTest::newRow("U+FFFE first") << TextCase{R"("notes":"\ufffeABC")",
                                               "\xEF\xBF\xBE"
