@@ -1,5 +1,6 @@
 #include "archive/LibraryCheck.h"
 
+#include "archive/CountingReads.h"
 #include "archive/ReadingFlags.h"
 #include "archive/TextAffinity.h"
 #include "db/Statements.h"
@@ -87,8 +88,14 @@ void checkTable(sqlite3 *db, const QString &table, const QStringList &required, 
 
 namespace {
 
-void checkIntegrity(sqlite3 *db, QStringList &problems)
+// integrity_check first reads every page of the file, all in one step; then it reads each row again
+// and looks it up in each index, which reads as much again or more, how much SQLite does not tell.
+void checkIntegrity(sqlite3 *db, qint64 bytes, const LibraryCheck::Progress &progress, QStringList &problems)
 {
+    const CountingReads::Scope counting([&progress, bytes](qint64 read) {
+        if (progress)
+            progress(read, read <= bytes ? bytes : -1);
+    });
     Rows integrity(db, S::kIntegrityCheck);
     QStringList found;
     while (integrity.next()) {
@@ -101,15 +108,16 @@ void checkIntegrity(sqlite3 *db, QStringList &problems)
         problems << u"integrity_check: %1"_s.arg(problem);
 }
 
-// The file opened to be read only; nullptr with the reason in problems.
-sqlite3 *openToRead(const QString &path, QStringList &problems)
+// The file opened to be read only, its reads counted for a progress; nullptr with the reason in
+// problems.
+sqlite3 *openToRead(const QString &path, bool counted, QStringList &problems)
 {
     if (!QFileInfo(path).isFile()) {
         problems << u"%1 is not a file"_s.arg(path);
         return nullptr;
     }
     sqlite3 *db = nullptr;
-    const int rc = ReadingFlags::open(path, &db);
+    const int rc = ReadingFlags::open(path, &db, counted ? CountingReads::vfsName() : nullptr);
     if (rc != SQLITE_OK) {
         problems << u"cannot open: %1"_s.arg(QString::fromUtf8(sqlite3_errstr(rc)));
         sqlite3_close_v2(db);
@@ -124,20 +132,20 @@ sqlite3 *openToRead(const QString &path, QStringList &problems)
 QStringList LibraryCheck::integrityProblems(const QString &path)
 {
     QStringList problems;
-    if (sqlite3 *db = openToRead(path, problems)) {
-        checkIntegrity(db, problems);
+    if (sqlite3 *db = openToRead(path, false, problems)) {
+        checkIntegrity(db, QFileInfo(path).size(), {}, problems);
         sqlite3_close_v2(db);
     }
     return problems;
 }
 
-LibraryCheck::Report LibraryCheck::run(const QString &path)
+LibraryCheck::Report LibraryCheck::run(const QString &path, const Progress &progress)
 {
     Report report;
-    sqlite3 *db = openToRead(path, report.refusals);
+    sqlite3 *db = openToRead(path, bool(progress), report.refusals);
     if (!db)
         return report;
-    checkIntegrity(db, report.refusals);
+    checkIntegrity(db, QFileInfo(path).size(), progress, report.refusals);
     if (report.refusals.isEmpty()) {
         checkTable(db, S::kSnippetTable, S::snippetColumns(), report);
         checkTable(db, S::kCategoryTable, S::categoryColumns(), report);

@@ -12,10 +12,10 @@ namespace ReadingFlags {
 
 int of(const QString &path);
 
-// Opens the library at path to be read only, as sqlite3_open_v2 does (the handle to be closed
-// whatever the result). A WAL log that lies beside it stays as it is: the last connection would
-// otherwise merge it into the file at its close, which changes the file, as the program's own
+// Opens the library at path to be read only, as sqlite3_open_v2 does through the VFS named (the
+// default when none), the handle to be closed whatever the result. A WAL log that lies beside it stays as it is: the
+// last connection would otherwise merge it into the file at its close, which changes the file, as the program's own
 // connection never does.
-int open(const QString &path, sqlite3 **db);
+int open(const QString &path, sqlite3 **db, const char *vfs = nullptr);
 
 } // namespace ReadingFlags
