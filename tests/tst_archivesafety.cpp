@@ -46,23 +46,12 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-// Snippets of some 1 KB each, enough for a journal to hold many pages.
-void fill(TestLibrary &library, int snippets, const QString &prefix)
-{
-    QVERIFY(
-        library.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :count) "
-                     u"INSERT INTO 源码数据库 (源码名称, 源码分类, 代码区域, 引用Api, 引用数据, 引用常量, 源码备注) "
-                     u"SELECT :prefix || i, '类', hex(randomblob(500)), '', '', '', '' FROM n"_s,
-                     {{u":count"_s, snippets}, {u":prefix"_s, prefix}}));
-    QVERIFY(library.exec(u"INSERT INTO 分类名称 (名称分类) VALUES ('类')"_s));
-}
-
 // What a change of another library cut off by a crash leaves: its hot journal, or its WAL log full of
 // commits not yet merged, copied while the change is under way and put beside path.
 void leaveSideFileOfAnotherLibrary(const QString &path, const QString &suffix)
 {
     TestLibrary other(u"other/db.Mdb"_s);
-    fill(other, 300, u"别的"_s);
+    QVERIFY(other.addBulkySnippets(300, u"别的"_s));
     const bool log = suffix == u"-wal"_s;
     if (log)
         QVERIFY(other.exec(u"PRAGMA journal_mode=WAL"_s) && other.exec(u"PRAGMA wal_autocheckpoint=0"_s));
@@ -80,7 +69,7 @@ void leaveSideFileOfAnotherLibrary(const QString &path, const QString &suffix)
 void makeWalLibrary(const QString &path, bool withCategoryTable)
 {
     TestLibrary writer(u"writer/db.Mdb"_s);
-    fill(writer, 200, u"日志"_s);
+    QVERIFY(writer.addBulkySnippets(200, u"日志"_s));
     QVERIFY(writer.exec(u"PRAGMA journal_mode=WAL"_s) && writer.exec(u"PRAGMA wal_autocheckpoint=0"_s));
     QVERIFY(writer.exec(u"UPDATE 源码数据库 SET 源码备注 = 'in the log' WHERE ID % 2 = 0"_s));
     if (!withCategoryTable)
@@ -196,7 +185,7 @@ void TestArchiveSafety::hostileDestinations()
 {
     QFETCH(Destination, row);
     TestLibrary source;
-    fill(source, 400, u"源"_s);
+    QVERIFY(source.addBulkySnippets(400, u"源"_s));
     source.close();
     if (row.beside == Beside::DamagedSource)
         damageTheSnippets(source.path());
@@ -263,7 +252,7 @@ void TestArchiveSafety::killedRunsLeaveNothingForLong()
 {
     QFETCH(Killed, killed);
     TestLibrary library;
-    fill(library, 300, u"库"_s);
+    QVERIFY(library.addBulkySnippets(300, u"库"_s));
     library.close();
     const QString saved = library.folder() + u"/saved.Mdb"_s;
     QCOMPARE(runTool({u"backup"_s, library.path(), saved}).exitCode, 0);
@@ -429,7 +418,7 @@ void TestArchiveSafety::cutExportIsRefused()
     QFETCH(Cut, cut);
     QFETCH(QString, reason);
     TestLibrary source;
-    fill(source, 200, u"切"_s);
+    QVERIFY(source.addBulkySnippets(200, u"切"_s));
     source.close();
     const QString whole = source.folder() + u"/whole.vantrel.jsonl"_s;
     QCOMPARE(runTool({u"export"_s, source.path(), u"-o"_s, whole}).exitCode, 0);
@@ -456,7 +445,7 @@ void TestArchiveSafety::cutExportIsRefused()
 void TestArchiveSafety::killedExportLeavesNoFileUnderItsName()
 {
     TestLibrary source;
-    fill(source, 300, u"断"_s);
+    QVERIFY(source.addBulkySnippets(300, u"断"_s));
     source.close();
     QTemporaryDir folder;
     const QString target = folder.filePath(u"all.vantrel.jsonl"_s);
@@ -510,7 +499,7 @@ void TestArchiveSafety::readingToolsChangeNothing()
 void TestArchiveSafety::dryRunWritesNothing()
 {
     TestLibrary source;
-    fill(source, 3000, u"试"_s);
+    QVERIFY(source.addBulkySnippets(3000, u"试"_s));
     source.close();
     const QString file = source.folder() + u"/all.vantrel.jsonl"_s;
     QCOMPARE(runTool({u"export"_s, source.path(), u"-o"_s, file}).exitCode, 0);

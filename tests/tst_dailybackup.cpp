@@ -31,16 +31,6 @@ bool addOldCopy(const QString &folder, const QString &library, int daysAgo)
     return file.open(QIODevice::ReadWrite) && file.setFileTime(when, QFileDevice::FileModificationTime);
 }
 
-// Snippets of some 1 KB each, so that the file spans many pages.
-void fillWithPages(TestLibrary &library, int snippets)
-{
-    QVERIFY(
-        library.exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :count) "
-                     u"INSERT INTO 源码数据库 (源码名称, 源码分类, 代码区域, 引用Api, 引用数据, 引用常量, 源码备注) "
-                     u"SELECT 'n' || i, '类', hex(randomblob(500)), '', '', '', '' FROM n"_s,
-                     {{u":count"_s, snippets}}));
-}
-
 QStringList copies(const QString &folder)
 {
     return QDir(folder).entryList({DailyBackup::kPrefix + u'*' + DailyBackup::kSuffix}, QDir::Files, QDir::Name);
@@ -180,7 +170,7 @@ void TestDailyBackup::aFailedCopyLeavesNothingAndIsTriedAgain()
 void TestDailyBackup::aDamagedLibraryPushesNoCopyOut()
 {
     TestLibrary library;
-    fillWithPages(library, 400);
+    QVERIFY(library.addBulkySnippets(400, u"n"_s));
     library.close();
     const QString folder = BackupFolder::of(library.path());
     QVERIFY(addOldCopy(folder, library.path(), 2));
@@ -224,7 +214,7 @@ void TestDailyBackup::onlyItsOwnCopiesAreRotated()
 void TestDailyBackup::aCopyUnderConstantWritesEnds()
 {
     TestLibrary library;
-    fillWithPages(library, 100);
+    QVERIFY(library.addBulkySnippets(100, u"n"_s));
     library.close();
     QVERIFY(library.reopen());
     // Another connection writes between every two steps, each write starting the copy over.
