@@ -71,8 +71,9 @@ void release(qintptr hold)
 bool isClaimed(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // A file that cannot be looked at may well be held: only a file that is gone is certainly not.
     if (fd < 0)
-        return false;
+        return errno != ENOENT;
     const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
     return held;

@@ -302,6 +302,9 @@ void TestServerLibrary::toolCarriesEveryServerTextExactly()
     run = runTool({u"find"_s, m_cluster.uri(), u"--name"_s, u"取"_s});
     QCOMPARE(run.output, id.value(0).toString().toUtf8() + "\t\xEF\xBB\xBFNetB\t取名\n");
 
+    run = runTool({u"import"_s, m_cluster.uri(), exported, u"--dry-run"_s});
+    QVERIFY2(run.output.contains("Would add 0 snippets and 0 categories; skipped 1 snippets and 1 categories"),
+             run.output.constData());
     run = runTool({u"import"_s, m_cluster.uri(), exported});
     QVERIFY2(run.output.contains("Added 0 snippets and 0 categories; skipped 1 snippets and 1 categories"),
              run.output.constData());
@@ -313,6 +316,14 @@ void TestServerLibrary::toolCarriesEveryServerTextExactly()
                "\"types\":\"\",\"constants\":\"\",\"notes\":\"\"}\n");
     file.close();
     QCOMPARE(runTool({u"import"_s, m_cluster.uri(), added}).exitCode, 1);
+    // Without the mark it would be added, twice over only once; a dry run says so and adds nothing.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const QByteArray line = "{\"kind\":\"snippet\",\"name\":\"新\",\"category\":\"c\",\"code\":\"x\",\"dll\":\"\","
+                            "\"types\":\"\",\"constants\":\"\",\"notes\":\"\"}\n";
+    file.write("{\"format\":\"vantrel-export\",\"version\":1}\n" + line + line);
+    file.close();
+    run = runTool({u"import"_s, m_cluster.uri(), added, u"--dry-run"_s});
+    QVERIFY2(run.output.contains("Would add 1 snippets and 0 categories; skipped 1 snippets"), run.output.constData());
     QCOMPARE(count(S::kSnippetTable), 1);
     QCOMPARE(count(S::kCategoryTable), 1);
 }
