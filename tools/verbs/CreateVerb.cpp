@@ -1,7 +1,6 @@
 // create: a new library file, empty or filled. The program itself never creates one.
 
 #include "archive/LibraryCheck.h"
-#include "archive/SideFiles.h"
 #include "db/DbConnection.h"
 #include "db/RecordSet.h"
 #include "db/Schema.h"
@@ -9,6 +8,7 @@
 #include "db/SqlTransaction.h"
 #include "db/Statements.h"
 #include "tools/LibraryArgument.h"
+#include "tools/NewLibraryFile.h"
 #include "tools/ProgressLine.h"
 #include "tools/SampleLibrary.h"
 #include "tools/SyntheticLibrary.h"
@@ -16,8 +16,6 @@
 #include "tools/verbs/Verb.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QSqlError>
 
 #include <optional>
@@ -74,14 +72,6 @@ bool fillWithSample(const LibraryLocation &location, QString *error)
         *error = reason.trimmed().isEmpty() ? u"a row could not be stored (is the disk full?)"_s : reason;
     }
     return filled;
-}
-
-// The file is ours, made a moment ago; a half-filled library would only mislead.
-void removeMade(const QString &path)
-{
-    QFile::remove(path);
-    // None of these existed before the create began, so whatever stands there now is its own.
-    SideFiles::removeAll(path);
 }
 
 // On a server: the tables in an empty database, filled with the sample when asked. A failed fill leaves
@@ -148,16 +138,11 @@ int runCreate(const QStringList &arguments)
         return command.usageError(u"--categories and --seed go with --synthetic"_s);
     }
 
-    if (const QString stale = SideFiles::refusalFor(path); !stale.isEmpty())
-        return command.failure(stale);
     QString problem;
-    if (!Schema::createLibrary(path, &problem)) {
-        // createLibrary leaves an existing path untouched and removes a file it made itself.
-        SideFiles::removeAll(path);
+    if (!NewLibraryFile::create(path, &problem))
         return command.failure(problem);
-    }
     if (parser.isSet(sample) && !fillWithSample(LibraryLocation::file(path), &problem)) {
-        removeMade(path);
+        NewLibraryFile::removeMade(path);
         return command.failure(u"could not fill %1 with the sample library: %2"_s.arg(path, problem));
     }
     if (options) {
@@ -165,12 +150,12 @@ int runCreate(const QStringList &arguments)
         SyntheticLibrary library(*options);
         library.setProgress([&progress, total = options->snippets](qint64 done) { progress.update(done, total); });
         if (!library.fill(path, &problem)) {
-            removeMade(path);
+            NewLibraryFile::removeMade(path);
             return command.failure(u"could not fill %1 with synthetic snippets: %2"_s.arg(path, problem));
         }
     }
     if (const QStringList problems = LibraryCheck::integrityProblems(path); !problems.isEmpty()) {
-        removeMade(path);
+        NewLibraryFile::removeMade(path);
         return command.failure(u"the new library %1 is damaged: %2"_s.arg(path, problems.join(u"; "_s)));
     }
     if (options) {
