@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/MainWindow.h"
+#include "app/QtChinese.h"
 #include "archive/DailyBackup.h"
 #include "db/LibraryLocation.h"
 
@@ -15,6 +16,7 @@ using namespace Qt::Literals::StringLiterals;
 
 int runProgram(const QString &programDir, const MessageRoutine &messages, const QStringList &arguments)
 {
+    installQtChinese(programDir);
     const LibraryLocation library = LibraryLocation::choose(arguments, programDir);
     if (!library.isValid()) {
         messages.ShowMessage(library.problemMessage(), MessageRoutine::kErrorStyle);

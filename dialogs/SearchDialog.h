@@ -22,11 +22,17 @@ public:
     SearchDialog(const MessageRoutine &messages, TreeRequests &tree, QWidget *parent = nullptr);
     ~SearchDialog() override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void OnSearchDialogCreated();
     void ToggleKeywordBox(const QCheckBox *typeBox, QLineEdit *keywordBox);
     void RunSearch();
     void LeaveSearchDialog();
+    // The check box of a keyword box, or of the keyword box of a check box: the other half of its pair.
+    QCheckBox *checkBoxOf(const QObject *control) const;
+    QLineEdit *keywordBoxOf(const QObject *control) const;
 
     std::unique_ptr<Ui::SearchDialog> ui;
     const MessageRoutine &m_messages;

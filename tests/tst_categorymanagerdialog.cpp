@@ -177,7 +177,9 @@ void TestCategoryManagerDialog::openingState()
 
     QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
         QCOMPARE(dialog->windowTitle(), u"分类管理"_s);
-        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        // It opens at its layout's size, the least it can be made by hand; larger it may be.
+        QCOMPARE(dialog->size(), QSize(333, 271));
+        QCOMPARE(dialog->minimumSize(), dialog->size());
         // A nameless category is listed like any other.
         QCOMPARE(DialogUser::categoryRows(dialog), (QStringList{u"1|甲"_s, u"2|"_s, u"3|it's"_s}));
         QVERIFY(!list(dialog)->currentItem());
@@ -246,9 +248,10 @@ void TestCategoryManagerDialog::pickCategory_data()
     QTest::addColumn<Pick>("gesture");
     QTest::addColumn<QStringList>("picked");
 
-    const QStringList first{u"1"_s, u"甲"_s, u"新名"_s};
+    // The new name box starts with the picked name, whatever it held before.
+    const QStringList first{u"1"_s, u"甲"_s, u"甲"_s};
     QTest::newRow("a row") << Pick::OneRow << first;
-    QTest::newRow("another row") << Pick::AnotherRow << QStringList{u"3"_s, u"it's"_s, u"新名"_s};
+    QTest::newRow("another row") << Pick::AnotherRow << QStringList{u"3"_s, u"it's"_s, u"it's"_s};
     QTest::newRow("beside the rows, mark taken away") << Pick::BesideTheRows << first;
     QTest::newRow("beside the rows of a reloaded list") << Pick::BesideAReloadedList << first;
 }
