@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <functional>
@@ -100,6 +101,8 @@ private slots:
     void failedDeleteLeavesBothTablesUntouched();
     void onlyBackRebuildsTheTree_data();
     void onlyBackRebuildsTheTree();
+    void longNamesShowInFullAsTooltips();
+    void renameBoxStartsWithThePickedName();
 
 private:
     void fill(const QStringList &categories, const QStringList &snippets);
@@ -519,6 +522,52 @@ void TestCategoryManagerDialog::onlyBackRebuildsTheTree()
     }));
     QVERIFY(closed);
     QCOMPARE(m_fixture->childTexts(0), tree);
+}
+
+void TestCategoryManagerDialog::longNamesShowInFullAsTooltips()
+{
+    const QString longName = u"网络通信与套接字编程：TCP、UDP 与异步 I/O 的完整示例集合"_s;
+    fill({u"甲"_s, longName, QString()}, {});
+    QVERIFY(m_fixture->start());
+    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
+        QTreeWidget *view = list(dialog);
+        // Far wider than its column.
+        QVERIFY(view->fontMetrics().horizontalAdvance(longName) > view->columnWidth(1));
+        const auto tooltipAt = [view](int row) {
+            QToolTip::hideText();
+            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+                return u"(a tooltip that stays)"_s;
+            const QPoint at = view->visualItemRect(view->topLevelItem(row)).center();
+            QHelpEvent rest(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(view->viewport(), &rest);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tooltipAt(1), longName);
+        QCOMPARE(tooltipAt(0), u"甲"_s);
+        // A nameless category has nothing to show.
+        QCOMPARE(tooltipAt(2), QString());
+        QToolTip::hideText();
+    }));
+}
+
+void TestCategoryManagerDialog::renameBoxStartsWithThePickedName()
+{
+    fill({u"甲"_s, u"乙"_s}, {});
+    QVERIFY(m_fixture->start());
+    m_fixture->messages().answerNext(MessageRoutine::kNoResult);
+    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
+        DialogUser::pickRow(dialog, 1);
+        QLineEdit *newName = box(dialog, u"编辑框4"_s);
+        QCOMPARE(newName->text(), u"乙"_s);
+        // Selected and in focus, so that what the user types replaces it, or an edit changes it.
+        QCOMPARE(newName->selectedText(), u"乙"_s);
+        QCOMPARE(QApplication::focusWidget(), newName);
+        QTest::keyClick(newName, Qt::Key_End);
+        QTest::keyClicks(newName, u"2"_s);
+        DialogUser::press(dialog, u"按钮2"_s);
+    }));
+    QCOMPARE(m_fixture->messages().shown(),
+             (QList<ScriptedMessages::Shown>{{u"确认要将：乙 改成：乙2 吗？"_s, 68, u"提示"_s}}));
 }
 
 QTEST_MAIN(TestCategoryManagerDialog)

@@ -1,6 +1,7 @@
 #include "ui/CodeFont.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPlainTextEdit>
 
@@ -23,7 +24,9 @@ void showAsCode(QPlainTextEdit *box)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(box->font().pointSizeF());
-    font.setFamilies(QStringList{font.family()} + kChineseFixedFaces);
+    // The system names its face by an alias ("monospace"), which a list of faces does not look
+    // up: the face it stands for goes first.
+    font.setFamilies(QStringList{QFontInfo(font).family()} + kChineseFixedFaces);
     font.setStyleHint(QFont::TypeWriter);
     box->setFont(font);
     box->setTabStopDistance(kTabStopCharacters * QFontMetricsF(font).horizontalAdvance(u' '));
