@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "app/QtChinese.h"
 #include "archive/DailyBackup.h"
@@ -16,6 +17,8 @@ using namespace Qt::Literals::StringLiterals;
 
 int runProgram(const QString &programDir, const MessageRoutine &messages, const QStringList &arguments)
 {
+    if (const std::optional<int> answered = CommandLine::answer(arguments))
+        return *answered;
     installQtChinese(programDir);
     const LibraryLocation library = LibraryLocation::choose(arguments, programDir);
     if (!library.isValid()) {
