@@ -36,9 +36,8 @@ SearchDialog::~SearchDialog() = default;
 // the caret in it, and what is typed on an unticked check box ticks it and goes into its box.
 bool SearchDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    QCheckBox *checkBox = checkBoxOf(watched);
-    QLineEdit *keywordBox = keywordBoxOf(watched);
-    if (!checkBox || !keywordBox || checkBox->isChecked())
+    const auto [checkBox, keywordBox] = pairOf(watched);
+    if (!checkBox || checkBox->isChecked())
         return QDialog::eventFilter(watched, event);
     if (watched == keywordBox && event->type() == QEvent::MouseButtonPress) {
         checkBox->click();
@@ -102,20 +101,11 @@ void SearchDialog::LeaveSearchDialog()
     close();
 }
 
-QCheckBox *SearchDialog::checkBoxOf(const QObject *control) const
+SearchDialog::KeywordPair SearchDialog::pairOf(const QObject *control) const
 {
     if (control == ui->编辑框1 || control == ui->选择框1)
-        return ui->选择框1;
+        return {ui->选择框1, ui->编辑框1};
     if (control == ui->编辑框2 || control == ui->选择框2)
-        return ui->选择框2;
-    return nullptr;
-}
-
-QLineEdit *SearchDialog::keywordBoxOf(const QObject *control) const
-{
-    if (control == ui->编辑框1 || control == ui->选择框1)
-        return ui->编辑框1;
-    if (control == ui->编辑框2 || control == ui->选择框2)
-        return ui->编辑框2;
-    return nullptr;
+        return {ui->选择框2, ui->编辑框2};
+    return {};
 }

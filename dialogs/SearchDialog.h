@@ -30,9 +30,13 @@ private:
     void ToggleKeywordBox(const QCheckBox *typeBox, QLineEdit *keywordBox);
     void RunSearch();
     void LeaveSearchDialog();
-    // The check box of a keyword box, or of the keyword box of a check box: the other half of its pair.
-    QCheckBox *checkBoxOf(const QObject *control) const;
-    QLineEdit *keywordBoxOf(const QObject *control) const;
+    // A type's check box and its keyword box.
+    struct KeywordPair {
+        QCheckBox *checkBox = nullptr;
+        QLineEdit *keywordBox = nullptr;
+    };
+    // The pair that control, either half, belongs to; none for any other control.
+    KeywordPair pairOf(const QObject *control) const;
 
     std::unique_ptr<Ui::SearchDialog> ui;
     const MessageRoutine &m_messages;
