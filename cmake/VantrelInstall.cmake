@@ -4,6 +4,10 @@
 include(GNUInstallDirs)
 
 install(TARGETS vantrel vantrel-db RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# import-access runs the Access reader as a process of its own and finds it beside the tool.
+if(TARGET vantrel-access-reader)
+    install(TARGETS vantrel-access-reader RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 if(UNIX AND NOT APPLE)
     install(FILES resources/vantrel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

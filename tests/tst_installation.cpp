@@ -83,7 +83,7 @@ void TestInstallation::installPutsEveryFileInItsPlace()
     QVERIFY2(install.exitCode() == 0, install.readAll().constData());
 
     const QDir prefix(m_prefix.path());
-    for (const QString &program : {u"bin/vantrel"_s, u"bin/vantrel-db"_s})
+    for (const QString &program : {u"bin/vantrel"_s, u"bin/vantrel-db"_s, u"bin/vantrel-access-reader"_s})
         QVERIFY2(QFileInfo(prefix.filePath(program)).isExecutable(), qPrintable(program));
     for (const int size : {16, 32, 48, 64, 128, 256}) {
         const QString icon = u"share/icons/hicolor/%1x%1/apps/vantrel.png"_s.arg(size);
@@ -111,6 +111,11 @@ void TestInstallation::completionKnowsTheToolsVerbs_data()
     QTest::addColumn<QString>("words");
     QTest::addColumn<QStringList>("completions");
     QTest::newRow("a verb") << u"vantrel-db ex"_s << QStringList{u"export"_s};
+    QTest::newRow("both imports") << u"vantrel-db imp"_s << QStringList{u"import"_s, u"import-access"_s};
+    QTest::newRow("the Access import's options")
+        << u"vantrel-db import-access db.Mdb old.mdb --"_s
+        << QStringList{u"--accept-short"_s,  u"--dry-run"_s,    u"--help"_s,
+                       u"--jet3-codepage"_s, u"--time-limit"_s, u"--version"_s};
     QTest::newRow("every verb starting so") << u"vantrel-db c"_s << QStringList{u"check"_s, u"create"_s};
     QTest::newRow("an option of its verb")
         << u"vantrel-db create db.Mdb --s"_s << QStringList{u"--sample"_s, u"--seed"_s, u"--synthetic"_s};
