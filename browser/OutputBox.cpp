@@ -69,3 +69,12 @@ void OutputBox::moveCaretToStart()
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
 }
+
+void OutputBox::selectShown(qsizetype start, qsizetype length)
+{
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(int(start));
+    cursor.setPosition(int(start + length), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
