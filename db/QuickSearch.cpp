@@ -237,6 +237,8 @@ void QuickSearch::openIndex()
     m_index.reset();
     if (QFileInfo::exists(m_indexPath))
         m_index = std::make_unique<SqliteConnection>(m_indexPath, SqliteConnection::Mode::ReadOnly);
+    if (m_index && m_index->isOpen() && !QuickSearchIndex::openTerms(m_index->handle()))
+        m_index.reset();
 }
 
 // An index from an earlier session holds if the library's header still shows the state it was built
@@ -247,7 +249,8 @@ void QuickSearch::adoptExistingIndex()
     if (m_indexPath.isEmpty() || !QFileInfo::exists(m_indexPath))
         return;
     openIndex();
-    const std::optional<QuickSearchIndex::LibraryStamp> built = QuickSearchIndex::builtFrom(m_index->handle());
+    const std::optional<QuickSearchIndex::LibraryStamp> built =
+        m_index ? QuickSearchIndex::builtFrom(m_index->handle()) : std::nullopt;
     if (!built || !m_library.exec(u"BEGIN"_s))
         return;
     const qint64 version = currentVersion();

@@ -20,11 +20,15 @@ Q_LOGGING_CATEGORY(lcQuickSearchIndex, "vantrel.db.quicksearchindex")
 namespace {
 
 // Raised whenever what the index holds, or how, changes: an index of another format is built anew.
-const QString kFormat = u"1"_s;
+const QString kFormat = u"2"_s;
+// After every text: so that each place in it begins a trigram, and a word of one or two
+// characters is found through the trigrams that begin with it.
+const QByteArray kPadding("\x01\x01");
 const QString kFormatKey = u"format"_s;
 const QString kCounterKey = u"change_counter"_s;
 const QString kPagesKey = u"page_count"_s;
 constexpr qint64 kRowsPerRead = 200;
+constexpr qsizetype kMostTermsPerWord = 2000;
 
 std::optional<qint64> metaValue(sqlite3 *index, const QString &key)
 {
@@ -127,7 +131,8 @@ BuildResult build(const QString &libraryPath, const QString &indexPath, const st
                 const qint64 id = rows.integer(0);
                 insert.bind(u":id"_s, id);
                 for (int column = 0; column < 7; ++column)
-                    insert.bind(kInsertParams[size_t(column)], rows.text(column + 1));
+                    insert.bind(kInsertParams[size_t(column)],
+                                QByteArrayView(rows.text(column + 1).toByteArray() + kPadding));
                 insert.next();
                 insert.reset();
                 nextId = id + 1;
@@ -190,23 +195,54 @@ bool foldsLongSAndKelvin()
     return folds;
 }
 
+bool openTerms(sqlite3 *index)
+{
+    SqliteStatement create(index, Statements::kQuickSearchIndexTermsTable);
+    create.next();
+    return !create.failed();
+}
+
 std::optional<std::vector<qint64>> candidates(sqlite3 *index, const QuickSearchWords &words)
 {
-    const QStringList runs = words.indexableRuns(foldsLongSAndKelvin());
-    if (runs.isEmpty() || !index)
+    if (!index)
         return std::nullopt;
-    QStringList trigrams;
-    for (const QString &run : runs) {
+    const bool folds = foldsLongSAndKelvin();
+    // Every group must be in a snippet's fields: the trigrams of each long run, and for each short
+    // word one of the trigrams it begins.
+    QStringList groups;
+    for (const QString &run : words.indexableRuns(folds)) {
         const QList<uint> chars = run.toUcs4();
         for (qsizetype i = 0; i + 3 <= chars.size(); ++i) {
             const QString trigram =
                 quotedForFts(QString::fromUcs4(reinterpret_cast<const char32_t *>(chars.constData()) + i, 3));
-            if (!trigrams.contains(trigram))
-                trigrams.append(trigram);
+            if (!groups.contains(trigram))
+                groups.append(trigram);
         }
     }
+    for (const QString &word : words.indexableShortWords(folds)) {
+        QList<uint> upTo = word.toUcs4();
+        if (upTo.last() >= 0x10FFFF)
+            continue;
+        ++upTo.last();
+        SqliteStatement terms(index, Statements::kQuickSearchIndexTerms);
+        terms.bind(u":from"_s, word);
+        terms.bind(u":to"_s, QString::fromUcs4(reinterpret_cast<const char32_t *>(upTo.constData()), upTo.size()));
+        QStringList any;
+        while (terms.next() && any.size() <= kMostTermsPerWord)
+            any.append(quotedForFts(QString::fromUtf8(terms.text(0))));
+        if (terms.failed())
+            return std::nullopt;
+        // No trigram begins with the word: no snippet holds it.
+        if (any.isEmpty())
+            return std::vector<qint64>();
+        // A common letter begins so many that reading them all costs more than it spares.
+        if (any.size() <= kMostTermsPerWord)
+            groups.append(u'(' + any.join(u" OR "_s) + u')');
+    }
+    if (groups.isEmpty())
+        return std::nullopt;
     SqliteStatement query(index, Statements::kQuickSearchIndexCandidates);
-    query.bind(u":query"_s, trigrams.join(u" AND "_s));
+    query.bind(u":query"_s, groups.join(u" AND "_s));
     std::vector<qint64> ids;
     while (query.next())
         ids.push_back(query.integer(0));

@@ -44,6 +44,8 @@ BuildResult build(const QString &libraryPath, const QString &indexPath, const st
 // quick search does.
 bool foldsLongSAndKelvin();
 
+// Makes the index's list of trigrams readable on the connection; once, after opening it.
+bool openTerms(sqlite3 *index);
 // The IDs of the snippets whose fields may hold every word, or nothing when no word has a run the
 // index can look up (every snippet may then hold them).
 std::optional<std::vector<qint64>> candidates(sqlite3 *index, const QuickSearchWords &words);

@@ -211,15 +211,31 @@ void QuickSearchWords::markWordsIn(QByteArrayView utf8, std::vector<bool> &found
     }
 }
 
+bool QuickSearchWords::indexable(char32_t c, bool ftsFoldsLongSAndKelvin)
+{
+    if (c == QChar::ReplacementCharacter || c < 0x20)
+        return false;
+    if (isAsciiLetter(c) && (c == 'k' || c == 's'))
+        return ftsFoldsLongSAndKelvin;
+    return !otherFormsByFolded().contains(c);
+}
+
+QStringList QuickSearchWords::indexableShortWords(bool ftsFoldsLongSAndKelvin) const
+{
+    QStringList words;
+    for (const Word &word : m_words) {
+        const QList<uint> chars = word.folded.toUcs4();
+        if (chars.size() < 3 &&
+            std::all_of(chars.cbegin(), chars.cend(), [=](uint c) { return indexable(c, ftsFoldsLongSAndKelvin); }))
+            words.append(word.folded);
+    }
+    return words;
+}
+
 QStringList QuickSearchWords::indexableRuns(bool ftsFoldsLongSAndKelvin) const
 {
-    const auto &forms = otherFormsByFolded();
-    const auto indexable = [&forms, ftsFoldsLongSAndKelvin](char32_t c) {
-        if (c == QChar::ReplacementCharacter)
-            return false;
-        if (isAsciiLetter(c) && (c == 'k' || c == 's'))
-            return ftsFoldsLongSAndKelvin;
-        return !forms.contains(c);
+    const auto indexable = [ftsFoldsLongSAndKelvin](char32_t c) {
+        return QuickSearchWords::indexable(c, ftsFoldsLongSAndKelvin);
     };
     QStringList runs;
     for (const Word &word : m_words) {

@@ -54,6 +54,8 @@ public:
     // runs of characters that no other character folds into, apart from ASCII letters' other
     // case and, when foldsLikeUs says so for them, U+017F and U+212A.
     QStringList indexableRuns(bool ftsFoldsLongSAndKelvin) const;
+    // The words of one or two characters that such an index can look up by the trigrams they begin.
+    QStringList indexableShortWords(bool ftsFoldsLongSAndKelvin) const;
 
 private:
     struct Word {
@@ -68,6 +70,7 @@ private:
     static qsizetype findBytes(QByteArrayView text, const Word &word, qsizetype from);
     std::optional<Place> placeIn(QStringView foldedText, qsizetype *wordIndex) const;
     bool needsCharacters(QByteArrayView utf8, const Word &word) const;
+    static bool indexable(char32_t c, bool ftsFoldsLongSAndKelvin);
 
     QList<Word> m_words;
 };

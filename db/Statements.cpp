@@ -345,6 +345,9 @@ const QString kQuickSearchIndexInsert =
 const QString kQuickSearchIndexSetMeta = u"INSERT OR REPLACE INTO meta(key, value) VALUES (:key, :value)"_s;
 const QString kQuickSearchIndexMeta = u"SELECT value FROM meta WHERE key = :key"_s;
 const QString kQuickSearchIndexCandidates = u"SELECT rowid FROM trigrams WHERE trigrams MATCH :query"_s;
+const QString kQuickSearchIndexTermsTable =
+    u"CREATE VIRTUAL TABLE IF NOT EXISTS temp.trigram_terms USING fts5vocab(main, trigrams, row)"_s;
+const QString kQuickSearchIndexTerms = u"SELECT term FROM temp.trigram_terms WHERE term >= :from AND term < :to"_s;
 const QString kQuickSearchIndexOptimize = u"INSERT INTO trigrams(trigrams) VALUES ('optimize')"_s;
 
 } // namespace Statements

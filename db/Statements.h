@@ -158,6 +158,9 @@ extern const QString kQuickSearchIndexSetMeta;
 extern const QString kQuickSearchIndexMeta;
 // The IDs whose fields hold every trigram of the FTS5 query :query.
 extern const QString kQuickSearchIndexCandidates;
+// The trigrams the index holds, for a word too short to be one: those from :from up to :to.
+extern const QString kQuickSearchIndexTermsTable;
+extern const QString kQuickSearchIndexTerms;
 // Makes the index's segments one, so that a query reads one list per trigram.
 extern const QString kQuickSearchIndexOptimize;
 

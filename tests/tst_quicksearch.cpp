@@ -224,6 +224,10 @@ void TestQuickSearch::findsWordsInEveryField()
     open();
     type(typed);
     QCOMPARE(listed(), hits);
+    // The same once the index narrows the candidates down.
+    waitForIndex();
+    retype(typed);
+    QCOMPARE(listed(), hits);
 }
 
 void TestQuickSearch::hitsComeByFieldThenName()
