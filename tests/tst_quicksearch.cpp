@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QInputMethodEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QLineEdit>
 #include <QListView>
 #include <QRadioButton>
@@ -57,6 +60,8 @@ private slots:
     void staysExactWhileAnotherConnectionChangesRows();
     void deletedIndexIsBuiltAgainWithTheSameHits();
     void libraryStaysAnOrdinaryFile();
+    void theToolListsWhatTheBoxLists_data();
+    void theToolListsWhatTheBoxLists();
 
 private:
     QuickSearchBox *box() const;
@@ -425,6 +430,50 @@ void TestQuickSearch::libraryStaysAnOrdinaryFile()
     QCOMPARE(
         library.value(u"SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' OR sql LIKE '%VIRTUAL%'"_s).toInt(),
         0);
+}
+
+void TestQuickSearch::theToolListsWhatTheBoxLists_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("one word in many fields") << u"句柄"_s;
+    QTest::newRow("two words") << u"handle 句柄"_s;
+    QTest::newRow("mixed case") << u"hANDLE"_s;
+    QTest::newRow("one letter") << u"e"_s;
+    QTest::newRow("nothing") << u"没有的"_s;
+}
+
+void TestQuickSearch::theToolListsWhatTheBoxLists()
+{
+    QFETCH(QString, typed);
+    TestLibrary &library = m_program->library();
+    library.addCategory(u"句柄工具"_s);
+    library.addCategory(u"窗口"_s);
+    library.addSnippet(u"关闭句柄"_s, u"窗口"_s, u"CloseHandle(h)"_s);
+    library.addSnippet(u"Handle表"_s, u"句柄工具"_s, u"x"_s, {}, {}, {}, u"句柄的表"_s);
+    library.addSnippet(u"取窗口"_s, u"窗口"_s, u"GetWindow"_s, u"Declare Function GetWindow"_s, {}, {}, u"返回句柄"_s);
+    library.addSnippet(u"比较"_s, u"句柄工具"_s, u"CompareHandles"_s);
+    library.addSnippet(u"a"_s, u"窗口"_s, {}, {}, u"HANDLE hWnd"_s);
+    library.addSnippet(QString(), u"窗口"_s, u"一个没有名称的句柄"_s);
+    open();
+    type(typed);
+    const ListedHits inBox = listed();
+    QProcess tool;
+    tool.start(QString::fromUtf8(VANTREL_DB_TOOL), {u"find"_s, library.path(), u"--text"_s, typed, u"--json"_s});
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitCode(), 0);
+    ListedHits byTool;
+    static const QHash<QString, QString> kFieldOfColumn{{u"源码名称"_s, u"名称"_s},       {u"源码分类"_s, u"分类"_s},
+                                                        {u"代码区域"_s, u"子程序代码"_s}, {u"引用Api"_s, u"Dll声明"_s},
+                                                        {u"引用数据"_s, u"数据类型"_s},   {u"引用常量"_s, u"常量"_s},
+                                                        {u"源码备注"_s, u"备注"_s}};
+    for (const QByteArray &line : tool.readAllStandardOutput().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QJsonObject hit = QJsonDocument::fromJson(line).object();
+        byTool.append({hit.value(u"name"_s).toString(), kFieldOfColumn.value(hit.value(u"column"_s).toString())});
+    }
+    QCOMPARE(byTool, inBox);
+    QCOMPARE(inBox.isEmpty(), typed == u"没有的"_s);
 }
 
 QTEST_MAIN(TestQuickSearch)
