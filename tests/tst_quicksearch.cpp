@@ -60,6 +60,8 @@ private slots:
     void staysExactWhileAnotherConnectionChangesRows();
     void deletedIndexIsBuiltAgainWithTheSameHits();
     void libraryStaysAnOrdinaryFile();
+    void indexOfAnEarlierSessionOnlyForTheSameState_data();
+    void indexOfAnEarlierSessionOnlyForTheSameState();
     void theToolListsWhatTheBoxLists_data();
     void theToolListsWhatTheBoxLists();
 
@@ -430,6 +432,58 @@ void TestQuickSearch::libraryStaysAnOrdinaryFile()
     QCOMPARE(
         library.value(u"SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' OR sql LIKE '%VIRTUAL%'"_s).toInt(),
         0);
+}
+
+void TestQuickSearch::indexOfAnEarlierSessionOnlyForTheSameState_data()
+{
+    QTest::addColumn<bool>("wal");
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<int>("hits");
+    const QString change = u"UPDATE 源码数据库 SET 代码区域 = 'none' WHERE 源码名称 = '一'"_s;
+    QTest::newRow("unchanged") << false << QString() << true << 2;
+    QTest::newRow("a row changed") << false << change << false << 1;
+    QTest::newRow("a row added")
+        << false << u"INSERT INTO 源码数据库(源码名称, 源码分类, 源码备注) VALUES ('三', '类', 'needle')"_s << false
+        << 3;
+    QTest::newRow("switched to WAL") << false << u"PRAGMA journal_mode = WAL"_s << false << 2;
+    // WAL mode leaves the change counter alone, so nothing tells whether the rows changed.
+    QTest::newRow("WAL, unchanged") << true << QString() << false << 2;
+    QTest::newRow("WAL, a row changed") << true << change << false << 1;
+}
+
+void TestQuickSearch::indexOfAnEarlierSessionOnlyForTheSameState()
+{
+    QFETCH(bool, wal);
+    QFETCH(QString, between);
+    QFETCH(bool, trusted);
+    QFETCH(int, hits);
+    TestLibrary &library = m_program->library();
+    if (wal)
+        QVERIFY(library.exec(u"PRAGMA journal_mode = WAL"_s));
+    library.addCategory(u"类"_s);
+    library.addSnippet(u"一"_s, u"类"_s, u"needle"_s);
+    library.addSnippet(u"二"_s, u"类"_s, u"a needle"_s);
+    open();
+    type(u"needle"_s);
+    waitForIndex();
+    QTest::keyClick(box()->lineEdit(), Qt::Key_Escape);
+    m_modelTester.reset();
+    m_program->destroyWindow();
+    m_started = false;
+    if (!between.isEmpty())
+        QVERIFY(library.exec(between));
+    QVERIFY(m_program->start());
+    m_started = true;
+    const auto *search = m_program->window().findChild<QuickSearch *>();
+    QVERIFY(search);
+    QCOMPARE(search->indexInUse(), trusted);
+    open();
+    type(u"needle"_s);
+    QCOMPARE(listed().size(), hits);
+    waitForIndex();
+    retype(u"needle"_s);
+    QCOMPARE(listed().size(), hits);
 }
 
 void TestQuickSearch::theToolListsWhatTheBoxLists_data()
