@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -399,6 +398,10 @@ void Bench::quickSearchCases()
     };
     // The keyword stands in 1 % of the names and notes; no text holds a "j".
     const QList<Typing> typings{{u"quick_search"_s, SyntheticLibrary::keyword()}, {u"quick_search_none"_s, u"jqxwv"_s}};
+    // The shortcut belongs to the active window; the dialogs of the cases before had the focus.
+    m_window->activateWindow();
+    if (!QTest::qWaitForWindowActive(m_window.get()))
+        fail(u"quick_search: the main window never became active"_s);
     QTest::keyClick(m_window.get(), Qt::Key_K, Qt::ControlModifier);
     auto *box = m_window->findChild<QuickSearchBox *>();
     const auto *search = m_window->findChild<QuickSearch *>();
@@ -436,15 +439,8 @@ void Bench::quickSearchCases()
             waitForTheSearch();
             settle();
             for (qsizetype typed = 1; typed <= typing.word.size(); ++typed) {
-                const QChar key = typing.word.at(typed - 1);
                 const double oursMs = timedInWindow([&] {
-                    if (key.unicode() < 0x80) {
-                        QTest::keyClick(edit, char(key.unicode()));
-                    } else {
-                        QInputMethodEvent commit;
-                        commit.setCommitString(key);
-                        QApplication::sendEvent(edit, &commit);
-                    }
+                    DialogUser::type(edit, typing.word.at(typed - 1));
                     waitForTheSearch();
                 });
                 const int listed = std::min(list->model()->rowCount(), kFirstScreen);

@@ -2,12 +2,12 @@
 #include "browser/QuickSearchBox.h"
 #include "browser/QuickSearchHits.h"
 #include "db/QuickSearchIndex.h"
+#include "support/DialogUser.h"
 #include "support/MainWindowFixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QFile>
-#include <QInputMethodEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -122,20 +122,7 @@ void TestQuickSearch::type(const QString &text)
 
 void TestQuickSearch::typeKeys(const QString &text)
 {
-    // A character beyond ASCII comes as a input method's commit, a surrogate pair as one.
-    QLineEdit *edit = box()->lineEdit();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar character = text.at(i);
-        if (character.unicode() < 0x80) {
-            QTest::keyClick(edit, char(character.unicode()));
-            continue;
-        }
-        const qsizetype length = character.isHighSurrogate() ? 2 : 1;
-        QInputMethodEvent event;
-        event.setCommitString(text.mid(i, length));
-        QApplication::sendEvent(edit, &event);
-        i += length - 1;
-    }
+    DialogUser::type(box()->lineEdit(), text);
 }
 
 void TestQuickSearch::retype(const QString &text)
