@@ -63,7 +63,6 @@ QVariant QuickSearchHits::data(const QModelIndex &index, int role) const
     case ContextRole: return shown.context;
     case MarkStartRole: return shown.markStart;
     case MarkLengthRole: return shown.markLength;
-    case IdRole: return shown.id;
     default: return {};
     }
 }

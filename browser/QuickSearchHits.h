@@ -12,7 +12,7 @@ class QuickSearchHits : public QAbstractListModel
     Q_OBJECT
 public:
     // The hit's field as the list names it, a short line, and where the word stands in it.
-    enum Role { FieldNameRole = Qt::UserRole + 1, CategoryRole, ContextRole, MarkStartRole, MarkLengthRole, IdRole };
+    enum Role { FieldNameRole = Qt::UserRole + 1, CategoryRole, ContextRole, MarkStartRole, MarkLengthRole };
 
     explicit QuickSearchHits(QObject *parent = nullptr);
 

@@ -1,5 +1,7 @@
 #include "db/SqliteStatement.h"
 
+#include "db/DbConnection.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -18,7 +20,7 @@ SqliteConnection::SqliteConnection(const QString &path, Mode mode)
         m_db = nullptr;
         return;
     }
-    sqlite3_busy_timeout(m_db, 1000);
+    sqlite3_busy_timeout(m_db, DbConnection::kBusyTimeoutMs);
 }
 
 SqliteConnection::~SqliteConnection()
