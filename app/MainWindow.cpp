@@ -86,6 +86,12 @@ bool MainWindow::OnMainWindowCreated()
 
 void MainWindow::OnMainWindowDestroyed()
 {
+    // The quick search's own connections end first: the last connection to a library in WAL mode
+    // is the one that merges and removes its log, and a read-only one cannot.
+    delete m_quickSearchBox;
+    m_quickSearchBox = nullptr;
+    delete m_quickSearch;
+    m_quickSearch = nullptr;
     记录集1.Close();
     数据库连接.Close();
 }

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -59,6 +60,7 @@ private slots:
     void keystrokeDuringALongSearchDropsIt();
     void staysExactWhileAnotherConnectionChangesRows();
     void deletedIndexIsBuiltAgainWithTheSameHits();
+    void libraryStaysAnOrdinaryFile_data();
     void libraryStaysAnOrdinaryFile();
     void indexOfAnEarlierSessionOnlyForTheSameState_data();
     void indexOfAnEarlierSessionOnlyForTheSameState();
@@ -404,9 +406,19 @@ void TestQuickSearch::deletedIndexIsBuiltAgainWithTheSameHits()
     QCOMPARE(listed(), before);
 }
 
+void TestQuickSearch::libraryStaysAnOrdinaryFile_data()
+{
+    QTest::addColumn<bool>("wal");
+    QTest::newRow("rollback journal") << false;
+    QTest::newRow("WAL") << true;
+}
+
 void TestQuickSearch::libraryStaysAnOrdinaryFile()
 {
+    QFETCH(bool, wal);
     TestLibrary &library = m_program->library();
+    if (wal)
+        QVERIFY(library.exec(u"PRAGMA journal_mode = WAL"_s));
     library.addCategory(u"类"_s);
     library.addSnippet(u"一"_s, u"类"_s, u"needle"_s);
     library.close();
@@ -414,7 +426,16 @@ void TestQuickSearch::libraryStaysAnOrdinaryFile()
     open();
     type(u"needle"_s);
     waitForIndex();
-    QCOMPARE(library.bytes(), bytes);
+    // A library in WAL mode is checkpointed as the program ends; in rollback mode nothing is written.
+    if (!wal)
+        QCOMPARE(library.bytes(), bytes);
+    QTest::keyClick(box()->lineEdit(), Qt::Key_Escape);
+    m_modelTester.reset();
+    m_program->destroyWindow();
+    m_started = false;
+    // No log, no lock file left beside the library: only the index of its own.
+    QCOMPARE(QDir(library.folder()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{u"db.Mdb"_s, u"db.Mdb.quicksearch"_s}));
     QVERIFY(library.reopen());
     QCOMPARE(
         library.value(u"SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' OR sql LIKE '%VIRTUAL%'"_s).toInt(),
