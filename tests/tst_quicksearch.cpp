@@ -77,6 +77,8 @@ private:
     void typeKeys(const QString &text);
     ListedHits listed() const;
     void waitForIndex();
+    // Closes the box and ends the program, as the user does; the library and the index stay.
+    void endProgram();
 
     std::unique_ptr<MainWindowFixture> m_program;
     std::unique_ptr<QAbstractItemModelTester> m_modelTester;
@@ -149,6 +151,14 @@ void TestQuickSearch::waitForIndex()
     const auto *search = m_program->window().findChild<QuickSearch *>();
     QVERIFY(search);
     QTRY_VERIFY_WITH_TIMEOUT(search->indexInUse(), 20000);
+}
+
+void TestQuickSearch::endProgram()
+{
+    QTest::keyClick(box()->lineEdit(), Qt::Key_Escape);
+    m_modelTester.reset();
+    m_program->destroyWindow();
+    m_started = false;
 }
 
 void TestQuickSearch::opensOnBothShortcutsAndEscGivesFocusBack()
@@ -376,10 +386,7 @@ void TestQuickSearch::deletedIndexIsBuiltAgainWithTheSameHits()
     QVERIFY(QFile::exists(index));
 
     // Deleted while the program runs: the next start finds none and builds it again.
-    QTest::keyClick(box()->lineEdit(), Qt::Key_Escape);
-    m_modelTester.reset();
-    m_program->destroyWindow();
-    m_started = false;
+    endProgram();
     QVERIFY(QFile::remove(index));
     open();
     type(u"writefile"_s);
@@ -390,10 +397,7 @@ void TestQuickSearch::deletedIndexIsBuiltAgainWithTheSameHits()
     QCOMPARE(listed(), before);
 
     // A damaged index is not trusted: it is built again, with the same hits.
-    QTest::keyClick(box()->lineEdit(), Qt::Key_Escape);
-    m_modelTester.reset();
-    m_program->destroyWindow();
-    m_started = false;
+    endProgram();
     QFile file(index);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("not an index");
@@ -429,10 +433,7 @@ void TestQuickSearch::libraryStaysAnOrdinaryFile()
     // A library in WAL mode is checkpointed as the program ends; in rollback mode nothing is written.
     if (!wal)
         QCOMPARE(library.bytes(), bytes);
-    QTest::keyClick(box()->lineEdit(), Qt::Key_Escape);
-    m_modelTester.reset();
-    m_program->destroyWindow();
-    m_started = false;
+    endProgram();
     // No log, no lock file left beside the library: only the index of its own.
     QCOMPARE(QDir(library.folder()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{u"db.Mdb"_s, u"db.Mdb.quicksearch"_s}));
@@ -475,10 +476,7 @@ void TestQuickSearch::indexOfAnEarlierSessionOnlyForTheSameState()
     open();
     type(u"needle"_s);
     waitForIndex();
-    QTest::keyClick(box()->lineEdit(), Qt::Key_Escape);
-    m_modelTester.reset();
-    m_program->destroyWindow();
-    m_started = false;
+    endProgram();
     if (!between.isEmpty())
         QVERIFY(library.exec(between));
     QVERIFY(m_program->start());
