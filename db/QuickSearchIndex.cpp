@@ -4,7 +4,9 @@
 #include "db/SqliteStatement.h"
 #include "db/Statements.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QtEndian>
 
@@ -20,13 +22,14 @@ Q_LOGGING_CATEGORY(lcQuickSearchIndex, "vantrel.db.quicksearchindex")
 namespace {
 
 // Raised whenever what the index holds, or how, changes: an index of another format is built anew.
-const QString kFormat = u"2"_s;
+const QString kFormat = u"3"_s;
 // After every text: so that each place in it begins a trigram, and a word of one or two
 // characters is found through the trigrams that begin with it.
 const QByteArray kPadding("\x01\x01");
 const QString kFormatKey = u"format"_s;
 const QString kCounterKey = u"change_counter"_s;
 const QString kPagesKey = u"page_count"_s;
+const QString kModifiedKey = u"modified_ms"_s;
 constexpr qint64 kRowsPerRead = 200;
 constexpr qsizetype kMostTermsPerWord = 2000;
 
@@ -79,7 +82,7 @@ std::optional<LibraryStamp> stampOf(const QString &libraryPath)
         return std::nullopt;
     const auto *bytes = reinterpret_cast<const uchar *>(header.constData());
     return LibraryStamp{qFromBigEndian<quint32>(bytes + 24), qFromBigEndian<quint32>(bytes + 28),
-                        bytes[18] == 2 || bytes[19] == 2};
+                        QFileInfo(file).lastModified().toMSecsSinceEpoch(), bytes[18] == 2 || bytes[19] == 2};
 }
 
 std::optional<LibraryStamp> builtFrom(sqlite3 *index)
@@ -89,9 +92,10 @@ std::optional<LibraryStamp> builtFrom(sqlite3 *index)
     const std::optional<qint64> format = metaValue(index, kFormatKey);
     const std::optional<qint64> counter = metaValue(index, kCounterKey);
     const std::optional<qint64> pages = metaValue(index, kPagesKey);
-    if (!format || *format != kFormat.toLongLong() || !counter || !pages)
+    const std::optional<qint64> modified = metaValue(index, kModifiedKey);
+    if (!format || *format != kFormat.toLongLong() || !counter || !pages || !modified)
         return std::nullopt;
-    return LibraryStamp{quint32(*counter), quint32(*pages), false};
+    return LibraryStamp{quint32(*counter), quint32(*pages), *modified, false};
 }
 
 BuildResult build(const QString &libraryPath, const QString &indexPath, const std::atomic<bool> &stop)
@@ -157,7 +161,8 @@ BuildResult build(const QString &libraryPath, const QString &indexPath, const st
             result = BuildResult::LibraryChanged;
         } else if (ready && stamp && !stamp->wal && setMeta(index.handle(), kFormatKey, kFormat.toLongLong()) &&
                    setMeta(index.handle(), kCounterKey, stamp->changeCounter) &&
-                   setMeta(index.handle(), kPagesKey, stamp->pageCount) && index.exec(u"COMMIT"_s) &&
+                   setMeta(index.handle(), kPagesKey, stamp->pageCount) &&
+                   setMeta(index.handle(), kModifiedKey, stamp->modifiedMs) && index.exec(u"COMMIT"_s) &&
                    index.exec(Statements::kQuickSearchIndexOptimize)) {
             result = BuildResult::Built;
         } else if (ready && stamp && stamp->wal && index.exec(u"COMMIT"_s) &&

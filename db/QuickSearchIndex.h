@@ -15,16 +15,18 @@ struct sqlite3;
 // file itself is never changed. The index only narrows down which snippets may hold a word of
 // three characters or more; every candidate is still compared with the library's row. It is
 // trusted only for the state of the library it was built from, told by the file's change counter
-// and size in pages (a library in WAL mode does not count its commits there, so its index is made
-// again at each start); it can be deleted at any time.
+// and size in pages and the time it was last written (a library in WAL mode does not count its commits there, so its
+// index is made again at each start); it can be deleted at any time.
 namespace QuickSearchIndex {
 
 QString pathFor(const QString &libraryPath);
 
-// What identifies one state of a library file, read from its header.
+// What identifies one state of a library file: its header, and when the file was last written, so
+// that another library put in its place with as many commits and pages is not taken for it.
 struct LibraryStamp {
     quint32 changeCounter = 0;
     quint32 pageCount = 0;
+    qint64 modifiedMs = 0;
     bool wal = false;
     bool operator==(const LibraryStamp &) const = default;
 };

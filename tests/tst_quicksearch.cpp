@@ -449,16 +449,19 @@ void TestQuickSearch::indexOfAnEarlierSessionOnlyForTheSameState_data()
     QTest::addColumn<QString>("between");
     QTest::addColumn<bool>("trusted");
     QTest::addColumn<int>("hits");
+    QTest::addColumn<QString>("word");
     const QString change = u"UPDATE 源码数据库 SET 代码区域 = 'none' WHERE 源码名称 = '一'"_s;
-    QTest::newRow("unchanged") << false << QString() << true << 2;
-    QTest::newRow("a row changed") << false << change << false << 1;
+    QTest::newRow("unchanged") << false << QString() << true << 2 << u"needle"_s;
+    QTest::newRow("a row changed") << false << change << false << 1 << u"needle"_s;
     QTest::newRow("a row added")
         << false << u"INSERT INTO 源码数据库(源码名称, 源码分类, 源码备注) VALUES ('三', '类', 'needle')"_s << false
-        << 3;
-    QTest::newRow("switched to WAL") << false << u"PRAGMA journal_mode = WAL"_s << false << 2;
+        << 3 << u"needle"_s;
+    QTest::newRow("switched to WAL") << false << u"PRAGMA journal_mode = WAL"_s << false << 2 << u"needle"_s;
+    // Another library with as many commits and pages, put in its place.
+    QTest::newRow("another library of the same shape") << false << u"another library"_s << false << 1 << u"other"_s;
     // WAL mode leaves the change counter alone, so nothing tells whether the rows changed.
-    QTest::newRow("WAL, unchanged") << true << QString() << false << 2;
-    QTest::newRow("WAL, a row changed") << true << change << false << 1;
+    QTest::newRow("WAL, unchanged") << true << QString() << false << 2 << u"needle"_s;
+    QTest::newRow("WAL, a row changed") << true << change << false << 1 << u"needle"_s;
 }
 
 void TestQuickSearch::indexOfAnEarlierSessionOnlyForTheSameState()
@@ -467,6 +470,7 @@ void TestQuickSearch::indexOfAnEarlierSessionOnlyForTheSameState()
     QFETCH(QString, between);
     QFETCH(bool, trusted);
     QFETCH(int, hits);
+    QFETCH(QString, word);
     TestLibrary &library = m_program->library();
     if (wal)
         QVERIFY(library.exec(u"PRAGMA journal_mode = WAL"_s));
@@ -477,18 +481,33 @@ void TestQuickSearch::indexOfAnEarlierSessionOnlyForTheSameState()
     type(u"needle"_s);
     waitForIndex();
     endProgram();
-    if (!between.isEmpty())
+    if (between == u"another library"_s) {
+        // The same statements with other words: the same commits and pages, other texts.
+        TestLibrary other;
+        other.addCategory(u"类"_s);
+        other.addSnippet(u"一"_s, u"类"_s, u"needle"_s);
+        other.addSnippet(u"二"_s, u"类"_s, u"an other"_s);
+        other.close();
+        library.close();
+        QTest::qWait(20);
+        QVERIFY(QFile::remove(library.path()));
+        QVERIFY(QFile::copy(other.path(), library.path()));
+        QCOMPARE(QuickSearchIndex::stampOf(library.path())->changeCounter,
+                 QuickSearchIndex::stampOf(other.path())->changeCounter);
+        QVERIFY(library.reopen());
+    } else if (!between.isEmpty()) {
         QVERIFY(library.exec(between));
+    }
     QVERIFY(m_program->start());
     m_started = true;
     const auto *search = m_program->window().findChild<QuickSearch *>();
     QVERIFY(search);
     QCOMPARE(search->indexInUse(), trusted);
     open();
-    type(u"needle"_s);
+    type(word);
     QCOMPARE(listed().size(), hits);
     waitForIndex();
-    retype(u"needle"_s);
+    retype(word);
     QCOMPARE(listed().size(), hits);
 }
 
