@@ -47,6 +47,7 @@ private:
     void openQuickSearch();
     // The chosen hit in the tree and the output box: its field on view, the word selected.
     void showQuickSearchHit(const QuickSearchHit &hit, const QString &typed);
+    void wireShortcuts();
 
     std::unique_ptr<Ui::MainWindow> ui;
     const QString m_programDir;

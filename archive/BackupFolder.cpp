@@ -1,6 +1,7 @@
 #include "archive/BackupFolder.h"
 
 #include "db/Dialect.h"
+#include "db/LibraryLocation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,12 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace BackupFolder {
+
+namespace {
+
+const QString kStampFormat = u"yyyyMMdd-HHmmss-zzz"_s;
+
+} // namespace
 
 QString of(const QString &libraryPath)
 {
@@ -26,7 +33,7 @@ QString libraryPathOf(const QSqlDatabase &db)
 QString forLibrary(const QSqlDatabase &db)
 {
     if (dialectOf(db) == Dialect::Postgres)
-        return QDir(QCoreApplication::applicationDirPath()).filePath(kFolderName);
+        return QDir(LibraryLocation::dataFolder(QCoreApplication::applicationDirPath())).filePath(kFolderName);
     const QString library = libraryPathOf(db);
     return library.isEmpty() ? QString() : of(library);
 }
@@ -41,7 +48,12 @@ bool ensure(const QString &folder, QString *error)
 
 QString stamp(const QDateTime &when)
 {
-    return when.toString(u"yyyyMMdd-HHmmss-zzz"_s);
+    return when.toString(kStampFormat);
+}
+
+QDateTime timeOf(const QString &stamp)
+{
+    return QDateTime::fromString(stamp, kStampFormat);
 }
 
 QString fileNamePart(const QString &text)
