@@ -10,6 +10,7 @@
 #include "ui/ScreenFit.h"
 #include "app/Skin.h"
 #include "browser/CategoryTree.h"
+#include "browser/QuickSearchBox.h"
 #include "browser/SnippetDeletion.h"
 #include "browser/SnippetViewer.h"
 #include "browser/SnippetTree.h"
@@ -18,7 +19,11 @@
 #include "dialogs/SearchDialog.h"
 #include "dialogs/SnippetEntryDialog.h"
 
+#include "ui/PlainText.h"
+
 #include <QDir>
+#include <QLineEdit>
+#include <QShortcut>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -44,13 +49,13 @@ MainWindow::MainWindow(const QString &programDir, const LibraryLocation &library
     m_tree = new SnippetTree(ui->树型框1);
     m_categoryTree = new CategoryTree(*m_tree, 记录集1, m_yield, this);
 
-    new SnippetViewer(*m_tree, 记录集1, m_yield, ui->编辑框1, ui->按钮_功能,
-                      {{{ui->单选框1, ui->标签_代码},
-                        {ui->单选框2, ui->标签_声明},
-                        {ui->单选框3, ui->标签_数据},
-                        {ui->单选框4, ui->标签_常量},
-                        {ui->单选框5, ui->标签_备注}}},
-                      this);
+    m_viewer = new SnippetViewer(*m_tree, 记录集1, m_yield, ui->编辑框1, ui->按钮_功能,
+                                 {{{ui->单选框1, ui->标签_代码},
+                                   {ui->单选框2, ui->标签_声明},
+                                   {ui->单选框3, ui->标签_数据},
+                                   {ui->单选框4, ui->标签_常量},
+                                   {ui->单选框5, ui->标签_备注}}},
+                                 this);
     auto *deletion = new SnippetDeletion(*m_tree, 记录集1, m_messages, *m_categoryTree, this);
 
     connect(ui->按钮3, &QPushButton::clicked, deletion, &SnippetDeletion::DeleteSelectedSnippet);
@@ -80,13 +85,55 @@ bool MainWindow::OnMainWindowCreated()
     m_categoryTree->LoadCategoryTree();
     if (数据库连接.wholeCheckDue())
         new LibraryDamageWatch(数据库连接, m_messages, this);
+    wireQuickSearch();
     return true;
 }
 
 void MainWindow::OnMainWindowDestroyed()
 {
+    // The quick search's own connections end first: the last connection to a library in WAL mode
+    // is the one that merges and removes its log, and a read-only one cannot.
+    delete m_quickSearchBox;
+    m_quickSearchBox = nullptr;
+    delete m_quickSearch;
+    m_quickSearch = nullptr;
     记录集1.Close();
     数据库连接.Close();
+}
+
+void MainWindow::wireQuickSearch()
+{
+    if (m_library.kind() != LibraryLocation::Kind::File)
+        return;
+    const QString path = 数据库连接.path();
+    m_quickSearch = new QuickSearch(path, QuickSearchIndex::pathFor(path), this);
+    m_quickSearchBox = new QuickSearchBox(*m_quickSearch, this);
+    connect(m_quickSearchBox, &QuickSearchBox::hitChosen, this, &MainWindow::showQuickSearchHit);
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_K), QKeySequence(Qt::CTRL | Qt::Key_P)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, &MainWindow::openQuickSearch);
+    }
+}
+
+void MainWindow::openQuickSearch()
+{
+    m_quickSearchBox->open();
+}
+
+void MainWindow::showQuickSearchHit(const QuickSearchHit &hit, const QString &typed)
+{
+    if (!m_categoryTree->RevealSnippet(hit.category, hit.id))
+        return;
+    // The name and the category are seen in the tree; the code view goes with them.
+    const int mode = std::max(0, hit.field - 2);
+    m_viewer->ShowSnippetInMode(SnippetViewer::ViewMode(mode));
+    m_tree->view()->setFocus(Qt::OtherFocusReason);
+    if (hit.field < 2)
+        return;
+    if (const auto place = QuickSearchWords(typed).firstPlace(exactPlainText(ui->编辑框1))) {
+        ui->编辑框1->selectShown(place->start, place->length);
+        ui->编辑框1->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void MainWindow::wireShortcuts()

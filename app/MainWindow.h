@@ -13,6 +13,10 @@ namespace Ui {
 class MainWindow;
 }
 class CategoryTree;
+class QuickSearch;
+class QuickSearchBox;
+struct QuickSearchHit;
+class SnippetViewer;
 class DialogLauncher;
 class MessageRoutine;
 class SnippetTree;
@@ -38,6 +42,11 @@ public:
 private:
     void OnMainWindowDestroyed();
     void wireLaunchers();
+    // Ctrl+K, and Ctrl+P as its alias: the quick search over a library file.
+    void wireQuickSearch();
+    void openQuickSearch();
+    // The chosen hit in the tree and the output box: its field on view, the word selected.
+    void showQuickSearchHit(const QuickSearchHit &hit, const QString &typed);
     void wireShortcuts();
 
     std::unique_ptr<Ui::MainWindow> ui;
@@ -49,4 +58,7 @@ private:
     RecordSet 记录集1;
     SnippetTree *m_tree;
     CategoryTree *m_categoryTree;
+    SnippetViewer *m_viewer;
+    QuickSearch *m_quickSearch = nullptr;
+    QuickSearchBox *m_quickSearchBox = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "bench/SqliteFloor.h"
 #include "browser/OutputBox.h"
+#include "browser/QuickSearchBox.h"
 #include "browser/TreeItemModel.h"
 #include "support/DialogUser.h"
 #include "tools/SyntheticLibrary.h"
@@ -18,6 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextStream>
@@ -37,9 +40,11 @@ const QString kMainLibrary = u"main"_s;
 const QString kOneCategoryLibrary = u"one-category"_s;
 const QString kManyCategoriesLibrary = u"many-categories"_s;
 // In the order they are reported.
-const QStringList kCases{u"startup"_s,          u"expand_10k"_s,        u"expand_100k"_s,
-                         u"search_name_1pct"_s, u"search_notes_1pct"_s, u"search_both"_s,
-                         u"search_all_hits"_s,  u"show_5mb"_s,          u"category_list_10k"_s};
+const QStringList kCases{u"startup"_s,           u"expand_10k"_s,   u"expand_100k"_s,      u"search_name_1pct"_s,
+                         u"search_notes_1pct"_s, u"search_both"_s,  u"search_all_hits"_s,  u"show_5mb"_s,
+                         u"category_list_10k"_s, u"quick_search"_s, u"quick_search_none"_s};
+// What the quick search's list shows without scrolling: a keystroke is done when it is painted.
+constexpr int kFirstScreen = 9;
 
 QTextStream &progress()
 {
@@ -165,14 +170,17 @@ int Bench::run(const QStringList &only, bool verbose)
     m_verbose = verbose;
     if (wanted(u"startup"_s) && makeLibrary(kMainLibrary))
         startupCase();
-    if ((wanted(u"expand_10k"_s) || wanted(u"search_name_1pct"_s) || wanted(u"search_notes_1pct"_s) ||
-         wanted(u"search_both"_s) || wanted(u"search_all_hits"_s) || wanted(u"show_5mb"_s)) &&
+    if ((wanted(u"expand_10k"_s) || wanted(u"quick_search"_s) || wanted(u"quick_search_none"_s) ||
+         wanted(u"search_name_1pct"_s) || wanted(u"search_notes_1pct"_s) || wanted(u"search_both"_s) ||
+         wanted(u"search_all_hits"_s) || wanted(u"show_5mb"_s)) &&
         openWindow(kMainLibrary)) {
         if (wanted(u"expand_10k"_s))
             expandCase(u"expand_10k"_s);
         searchCases();
         if (wanted(u"show_5mb"_s))
             showHugeSnippetCase();
+        if (wanted(u"quick_search"_s) || wanted(u"quick_search_none"_s))
+            quickSearchCases();
     }
     closeWindow();
     if (wanted(u"expand_100k"_s) && openWindow(kOneCategoryLibrary))
@@ -428,6 +436,92 @@ void Bench::showHugeSnippetCase()
             settle();
             return int(code.size());
         });
+}
+
+void Bench::quickSearchCases()
+{
+    struct Typing {
+        QString name;
+        QString word;
+    };
+    // The keyword stands in 1 % of the names and notes; no text holds a "j".
+    const QList<Typing> typings{{u"quick_search"_s, SyntheticLibrary::keyword()}, {u"quick_search_none"_s, u"jqxwv"_s}};
+    // The shortcut belongs to the active window; the dialogs of the cases before had the focus.
+    m_window->activateWindow();
+    if (!QTest::qWaitForWindowActive(m_window.get()))
+        fail(u"quick_search: the main window never became active"_s);
+    QTest::keyClick(m_window.get(), Qt::Key_K, Qt::ControlModifier);
+    auto *box = m_window->findChild<QuickSearchBox *>();
+    const auto *search = m_window->findChild<QuickSearch *>();
+    if (!box || !search || !box->isVisible()) {
+        fail(u"quick_search: Ctrl+K opened no quick search"_s);
+        return;
+    }
+    // The index is built once, on its thread, and kept beside the library for later runs.
+    QElapsedTimer building;
+    building.start();
+    while (!search->indexInUse() && building.elapsed() < 60 * 60 * 1000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    progress() << "vantrel-bench: the quick search index was ready " << qRound(msSince(building))
+               << " ms after the box opened ("
+               << QFileInfo(QuickSearchIndex::pathFor(m_floorPath)).size() / (1024 * 1024) << " MB)" << Qt::endl;
+    QuickSearch floor(m_floorPath, QuickSearchIndex::pathFor(m_floorPath));
+    if (!search->indexInUse() || !floor.loadNow() || !floor.indexInUse()) {
+        fail(u"quick_search: the index never became ready"_s);
+        return;
+    }
+    QListView *list = box->hitList();
+    QLineEdit *edit = box->lineEdit();
+    const auto waitForTheSearch = [&] {
+        while (box->isSearching() && list->model()->rowCount() < kFirstScreen)
+            QCoreApplication::processEvents();
+    };
+    for (const Typing &typing : typings) {
+        if (!wanted(typing.name))
+            continue;
+        progress() << "vantrel-bench: " << typing.name << Qt::endl;
+        CaseTimings timings(typing.name, CaseTimings::Summary::P95);
+        m_watch.reset();
+        for (int run = 0; run < m_scale.warmUps + m_scale.runs; ++run) {
+            edit->clear();
+            waitForTheSearch();
+            settle();
+            for (qsizetype typed = 1; typed <= typing.word.size(); ++typed) {
+                const double oursMs = timedInWindow([&] {
+                    DialogUser::type(edit, typing.word.at(typed - 1));
+                    waitForTheSearch();
+                });
+                const int listed = std::min(list->model()->rowCount(), kFirstScreen);
+                // The floor: the same search without the window, until it has a screenful.
+                QElapsedTimer timer;
+                timer.start();
+                int found = 0;
+                const std::unique_ptr<QuickSearchRun> floorRun = floor.start(typing.word.left(typed));
+                QuickSearchRun::Progress step = QuickSearchRun::Progress::More;
+                while (found < kFirstScreen && step == QuickSearchRun::Progress::More)
+                    step = floorRun->step(1, [&found](const QuickSearchHit &) { ++found; });
+                const double floorMs = msSince(timer);
+                if (listed != std::min(found, kFirstScreen))
+                    fail(u"%1: the box listed %2 hits for %3 where the search alone found %4"_s.arg(typing.name)
+                             .arg(listed)
+                             .arg(typing.word.left(typed))
+                             .arg(found));
+                if (m_verbose)
+                    progress() << "vantrel-bench:   " << typing.word.left(typed) << " ours " << oursMs << " ms, floor "
+                               << floorMs << " ms, " << listed << " listed" << Qt::endl;
+                if (run >= m_scale.warmUps) {
+                    timings.addOurs(oursMs);
+                    timings.addFloor(floorMs);
+                }
+            }
+        }
+        m_cases.append(timings);
+        m_stalls.append({typing.name, m_watch.longestGapMs()});
+        if (m_verbose)
+            reportMemory();
+    }
+    box->close();
+    settle();
 }
 
 void Bench::categoryListCase()

@@ -70,6 +70,9 @@ private:
     void searchCases();
     void showHugeSnippetCase();
     void categoryListCase();
+    // Types words into the quick search key by key; each keystroke is timed until the first screen
+    // of hits is painted.
+    void quickSearchCases();
 
     // naive, when given, is timed beside the floor and must read as many rows.
     void measure(const QString &name, const Run &ours, const Run &floor, const Run &naive = {});

@@ -1,12 +1,14 @@
 #include "bench/CaseTimings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
-CaseTimings::CaseTimings(QString name)
+CaseTimings::CaseTimings(QString name, Summary summary)
     : m_name(std::move(name))
+    , m_summary(summary)
 {
 }
 
@@ -37,12 +39,23 @@ const QString &CaseTimings::name() const
 
 double CaseTimings::oursMs() const
 {
-    return median(m_ours);
+    return summed(m_ours);
 }
 
 double CaseTimings::floorMs() const
 {
-    return median(m_floor);
+    return summed(m_floor);
+}
+
+double CaseTimings::summed(const QList<double> &samples) const
+{
+    if (m_summary == Summary::Median || samples.isEmpty())
+        return median(samples);
+    QList<double> sorted = samples;
+    std::sort(sorted.begin(), sorted.end());
+    // The nearest-rank percentile: the smallest sample that 95 % of them do not exceed.
+    const auto rank = qsizetype(std::ceil(0.95 * double(sorted.size())));
+    return sorted.at(std::clamp<qsizetype>(rank - 1, 0, sorted.size() - 1));
 }
 
 double CaseTimings::ratio() const
@@ -53,7 +66,8 @@ double CaseTimings::ratio() const
 
 QString CaseTimings::line() const
 {
-    QString line = u"bench: %1 ours_ms=%2 floor_ms=%3 ratio=%4"_s.arg(m_name)
+    const QString oursKey = m_summary == Summary::P95 ? u"p95_ms"_s : u"ours_ms"_s;
+    QString line = u"bench: %1 %2=%3 floor_ms=%4 ratio=%5"_s.arg(m_name, oursKey)
                        .arg(oursMs(), 0, 'f', 2)
                        .arg(floorMs(), 0, 'f', 2)
                        .arg(ratio(), 0, 'f', 2);

@@ -7,7 +7,10 @@
 class CaseTimings
 {
 public:
-    explicit CaseTimings(QString name);
+    // How the samples are summed up: their median, or their 95th percentile (for cases whose
+    // samples are single keystrokes, where the slow ones are what a user feels).
+    enum class Summary { Median, P95 };
+    explicit CaseTimings(QString name, Summary summary = Summary::Median);
 
     void addOurs(double ms);
     void addFloor(double ms);
@@ -22,13 +25,16 @@ public:
     // The program's median over the floor's.
     double ratio() const;
     // bench: CASE ours_ms=X floor_ms=Y ratio=Z, then floor_unsorted_ms=U when the floor sorted, and
-    // naive_ms=N speedup=N/X when there is a naive time.
+    // naive_ms=N speedup=N/X when there is a naive time; p95_ms=X in place of ours_ms for a P95 case,
+    // its floor summed up the same way.
     QString line() const;
 
 private:
     static double median(QList<double> samples);
+    double summed(const QList<double> &samples) const;
 
     QString m_name;
+    Summary m_summary;
     QList<double> m_ours;
     QList<double> m_floor;
     QList<double> m_naive;

@@ -4,6 +4,8 @@
 #include "db/LibraryReads.h"
 #include "db/SnippetsByName.h"
 
+#include <QTreeView>
+
 using namespace Qt::Literals::StringLiterals;
 
 CategoryTree::CategoryTree(SnippetTree &tree, RecordSet &records, UiYield &yield, QObject *parent)
@@ -58,6 +60,30 @@ void CategoryTree::ShowSearchHits(const SnippetSearch &search, HitOrder order)
             loop.YieldToUi();
         }
     });
+}
+
+bool CategoryTree::RevealSnippet(const QString &category, qint64 id)
+{
+    TreeItemModel &items = m_tree.items();
+    const int root = 0;
+    if (!items.isCategoryItem(items.childItems(root).value(0, TreeItemModel::kNoItem)))
+        LoadCategoryTree();
+    for (const int categoryItem : items.childItems(root)) {
+        if (!items.isCategoryItem(categoryItem) || items.ItemText(categoryItem) != category)
+            continue;
+        m_tree.setCurrentItem(categoryItem);
+        ExpandCategory();
+        m_tree.view()->expand(items.indexOfItem(categoryItem));
+        for (const int snippetItem : items.childItems(categoryItem)) {
+            if (items.ItemValue(snippetItem) == id) {
+                m_tree.setCurrentItem(snippetItem);
+                m_tree.view()->scrollTo(items.indexOfItem(snippetItem));
+                return true;
+            }
+        }
+        return false;
+    }
+    return false;
 }
 
 void CategoryTree::ExpandCategory()

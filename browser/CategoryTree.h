@@ -27,6 +27,10 @@ public:
     void ExpandCategory();
     // Rebuilds the tree with the hits beneath a root of their own; the first hit becomes current.
     void ShowSearchHits(const SnippetSearch &search, HitOrder order) override;
+    // Makes the snippet's item current beneath the first category item of exactly that name, the
+    // category opened; the tree of categories comes back first if it shows search hits. Raises no
+    // selection event. False when no such item is there (the library changed meanwhile).
+    bool RevealSnippet(const QString &category, qint64 id);
 
 private:
     // Empties the tree and gives it the root rootText, which fill(root, loop) fills; the first

@@ -89,6 +89,15 @@ void OutputBox::moveCaretToStart()
     horizontalScrollBar()->setValue(0);
 }
 
+void OutputBox::selectShown(qsizetype start, qsizetype length)
+{
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(int(start));
+    cursor.setPosition(int(start + length), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
 QList<OutputBox::LineNumber> OutputBox::visibleLineNumbers() const
 {
     QList<LineNumber> numbers;

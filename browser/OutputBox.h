@@ -32,6 +32,9 @@ public:
     QString text() const;
     // Puts the caret at the very start and scrolls the top of the text into view.
     void moveCaretToStart();
+    // Selects length characters from start of the text shown (line breaks count one) and scrolls
+    // them into view.
+    void selectShown(qsizetype start, qsizetype length);
 
     // The numbers the gutter shows for the lines in view, top to bottom.
     QList<LineNumber> visibleLineNumbers() const;

@@ -130,6 +130,15 @@ void SnippetViewer::ShowSnippetField(ViewMode mode)
     m_output->moveCaretToStart();
 }
 
+void SnippetViewer::ShowSnippetInMode(ViewMode mode)
+{
+    ShowSelectedSnippet();
+    if (mode == ViewMode::Code)
+        return;
+    ShowSnippetField(mode);
+    m_modes[size_t(mode)].radio->setChecked(true);
+}
+
 void SnippetViewer::CopyOutput()
 {
     QGuiApplication::clipboard()->setText(m_output->text());

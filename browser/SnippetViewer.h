@@ -42,6 +42,9 @@ public:
     void ShowUnlessShown();
     // A radio's click: the field of that mode.
     void ShowSnippetField(ViewMode mode);
+    // The current item's snippet in the given mode, its radio checked, as a click on the item and
+    // then on the radio would show it.
+    void ShowSnippetInMode(ViewMode mode);
     // The copy button: the output box's whole text, as it stands, onto the clipboard.
     void CopyOutput();
 

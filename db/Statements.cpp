@@ -418,4 +418,33 @@ QString indexInfo(const QString &index)
     return u"PRAGMA index_info("_s + quoted(index) + u')';
 }
 
+const QString kQuickSearchDirectory = u"SELECT \"ID\", 源码名称, 源码分类 FROM 源码数据库"_s;
+const QString kQuickSearchTexts =
+    u"SELECT 代码区域, 引用Api, 引用数据, 引用常量, 源码备注 FROM 源码数据库 WHERE \"ID\" = :id"_s;
+const QString kQuickSearchRowsFrom =
+    u"SELECT \"ID\", 源码名称, 源码分类, 代码区域, 引用Api, 引用数据, 引用常量, 源码备注 FROM 源码数据库 "
+    u"WHERE \"ID\" >= :id ORDER BY \"ID\" LIMIT :limit"_s;
+const QString kDataVersion = u"PRAGMA data_version"_s;
+
+QStringList createQuickSearchIndex()
+{
+    return {
+        u"CREATE TABLE meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID"_s,
+        // detail=none: only which snippets hold a trigram, not where; a quarter of the size, and
+        // every candidate is compared with the library's own row anyway.
+        u"CREATE VIRTUAL TABLE trigrams USING fts5(name, category, code, dll, types, constants, notes, "
+        u"tokenize = 'trigram case_sensitive 0', detail = none, content = '')"_s,
+    };
+}
+const QString kQuickSearchIndexInsert =
+    u"INSERT INTO trigrams(rowid, name, category, code, dll, types, constants, notes) "
+    u"VALUES (:id, :name, :category, :code, :dll, :types, :constants, :notes)"_s;
+const QString kQuickSearchIndexSetMeta = u"INSERT OR REPLACE INTO meta(key, value) VALUES (:key, :value)"_s;
+const QString kQuickSearchIndexMeta = u"SELECT value FROM meta WHERE key = :key"_s;
+const QString kQuickSearchIndexCandidates = u"SELECT rowid FROM trigrams WHERE trigrams MATCH :query"_s;
+const QString kQuickSearchIndexTermsTable =
+    u"CREATE VIRTUAL TABLE IF NOT EXISTS temp.trigram_terms USING fts5vocab(main, trigrams, row)"_s;
+const QString kQuickSearchIndexTerms = u"SELECT term FROM temp.trigram_terms WHERE term >= :from AND term < :to"_s;
+const QString kQuickSearchIndexOptimize = u"INSERT INTO trigrams(trigrams) VALUES ('optimize')"_s;
+
 } // namespace Statements

@@ -161,4 +161,27 @@ extern const QString kIntegrityCheck;
 extern const QString kSelectTriggers;
 QString countNonIntegerIds(const QString &table);
 
+// The quick search.
+// The ID, name and category of every snippet, in any order.
+extern const QString kQuickSearchDirectory;
+// The five texts of the snippet :id, in the order of the viewer's modes.
+extern const QString kQuickSearchTexts;
+// Every snippet's ID and its seven fields, in ID order, from the ID :id on, :limit at a time.
+extern const QString kQuickSearchRowsFrom;
+// The changes made by commits of other connections since this one last asked.
+extern const QString kDataVersion;
+// The index file beside a library: what it was built from, and the trigrams of every snippet's
+// seven fields (rowid: the snippet's ID), folded as the trigram tokenizer folds them.
+QStringList createQuickSearchIndex();
+extern const QString kQuickSearchIndexInsert;
+extern const QString kQuickSearchIndexSetMeta;
+extern const QString kQuickSearchIndexMeta;
+// The IDs whose fields hold every trigram of the FTS5 query :query.
+extern const QString kQuickSearchIndexCandidates;
+// The trigrams the index holds, for a word too short to be one: those from :from up to :to.
+extern const QString kQuickSearchIndexTermsTable;
+extern const QString kQuickSearchIndexTerms;
+// Makes the index's segments one, so that a query reads one list per trigram.
+extern const QString kQuickSearchIndexOptimize;
+
 } // namespace Statements

@@ -1,12 +1,12 @@
 #include "browser/OutputBox.h"
 #include "support/ArrivalWatch.h"
+#include "support/DialogUser.h"
 #include "support/MainWindowFixture.h"
 #include "support/WindowSystemInput.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
-#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -150,15 +150,7 @@ QStringList TestSearchDialog::hitsWithIds() const
 
 void TestSearchDialog::type(QWidget *widget, const QString &text)
 {
-    for (const QChar character : text) {
-        if (character.unicode() < 0x80) {
-            QTest::keyClick(widget, char(character.unicode()));
-        } else {
-            QInputMethodEvent event;
-            event.setCommitString(character);
-            QApplication::sendEvent(widget, &event);
-        }
-    }
+    DialogUser::type(widget, text);
 }
 
 void TestSearchDialog::opensInItsLayoutState()

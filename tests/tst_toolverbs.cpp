@@ -165,6 +165,9 @@ void TestToolVerbs::usageErrorsGiveStatus2_data()
     row("find: no clause", {u"find"_s, u"a.Mdb"_s});
     row("find: empty keywords", {u"find"_s, u"a.Mdb"_s, u"--name"_s, u""_s});
     row("find: no path", {u"find"_s, u"--name"_s, u"x"_s});
+    row("find: text and name", {u"find"_s, u"a.Mdb"_s, u"--text"_s, u"x"_s, u"--name"_s, u"x"_s});
+    row("find: text descending", {u"find"_s, u"a.Mdb"_s, u"--text"_s, u"x"_s, u"--desc"_s});
+    row("find: text without words", {u"find"_s, u"a.Mdb"_s, u"--text"_s});
     row("show: no ID", {u"show"_s, u"a.Mdb"_s});
     row("show: ID not a number", {u"show"_s, u"a.Mdb"_s, u"seven"_s});
     row("show: unknown field", {u"show"_s, u"a.Mdb"_s, u"1"_s, u"--field"_s, u"name"_s});

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QInputMethodEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -128,6 +129,22 @@ bool DialogUser::whileOpen(QAbstractButton *launcher, const std::function<void(Q
     if (drivenName.isEmpty())
         qWarning("%s opened no dialog", qPrintable(launcher->objectName()));
     return worked && !leftOpen;
+}
+
+void DialogUser::type(QWidget *box, const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar character = text.at(i);
+        if (character.unicode() < 0x80) {
+            QTest::keyClick(box, char(character.unicode()));
+            continue;
+        }
+        const qsizetype length = character.isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QInputMethodEvent commit;
+        commit.setCommitString(text.mid(i, length));
+        QApplication::sendEvent(box, &commit);
+        i += length - 1;
+    }
 }
 
 void DialogUser::paste(QWidget *box, const QString &text)

@@ -26,6 +26,9 @@ public:
     // meanwhile: that one is closed so that the caller fails instead of hanging.
     static bool whileOpen(QAbstractButton *launcher, const std::function<void(QDialog *)> &work);
 
+    // Types text into a box one character at a time: ASCII as key presses, any other character
+    // (a surrogate pair as one) as an input method's commit, as Chinese reaches a box.
+    static void type(QWidget *box, const QString &text);
     // Replaces what a line or text box holds with text, pasted from the clipboard.
     static void paste(QWidget *box, const QString &text);
     static void press(QDialog *dialog, const QString &button);

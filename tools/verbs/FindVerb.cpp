@@ -1,6 +1,8 @@
 // find: the search dialog's search, for scripts.
 
 #include "db/DbConnection.h"
+#include "db/QuickSearch.h"
+#include "db/SnippetFields.h"
 #include "db/SnippetsByName.h"
 #include "db/Statements.h"
 #include "db/StoredText.h"
@@ -16,6 +18,57 @@
 using namespace Qt::Literals::StringLiterals;
 namespace S = Statements;
 
+namespace {
+
+bool byNameOrNotes(const QCommandLineParser &parser, const QCommandLineOption &name, const QCommandLineOption &notes)
+{
+    return parser.isSet(name) || parser.isSet(notes);
+}
+
+// The quick search's hits, as the program lists them.
+int findText(ToolCommand &command, const QString &words, bool json)
+{
+    const QString argument = command.positional().at(0);
+    if (LibraryArgument::isServer(argument))
+        return command.failure(u"--text searches library files only"_s);
+    // The program's checks first, so that the tool refuses what the program refuses.
+    DbConnection connection;
+    QString error;
+    if (!LibraryArgument::open(argument, connection, &error))
+        return command.failure(error);
+    QuickSearch search(LibraryArgument::file(argument), QString());
+    // A run that saw another program commit meanwhile is begun again, so that the hits printed all
+    // belong to one state of the library.
+    std::vector<QuickSearchHit> hits;
+    QuickSearchRun::Progress progress = QuickSearchRun::Progress::Stale;
+    for (int attempt = 0; attempt < 5 && progress != QuickSearchRun::Progress::Done; ++attempt) {
+        hits.clear();
+        if (!search.loadNow())
+            return command.failure(u"cannot read the snippets of "_s + argument);
+        progress = search.start(words)->step(-1, [&hits](const QuickSearchHit &hit) { hits.push_back(hit); });
+    }
+    if (progress != QuickSearchRun::Progress::Done)
+        return command.failure(u"the library kept changing during the search; try again"_s);
+    QTextStream &out = ToolCommand::out();
+    for (const QuickSearchHit &hit : hits) {
+        const QString column = snippetFields().at(size_t(hit.field)).column;
+        if (json)
+            out << QJsonDocument(QJsonObject{{u"id"_s, hit.id},
+                                             {u"category"_s, hit.category},
+                                             {u"name"_s, hit.name},
+                                             {u"column"_s, column},
+                                             {u"context"_s, hit.context}})
+                       .toJson(QJsonDocument::Compact)
+                << '\n';
+        else
+            out << hit.id << '\t' << hit.category << '\t' << hit.name << '\t' << column << '\n';
+    }
+    out.flush();
+    return Success;
+}
+
+} // namespace
+
 int runFind(const QStringList &arguments)
 {
     ToolCommand command(u"find"_s,
@@ -26,15 +79,24 @@ int runFind(const QStringList &arguments)
     const QCommandLineOption name(u"name"_s, u"Search the names for KW."_s, u"KW"_s);
     const QCommandLineOption notes(u"notes"_s, u"Search the notes for KW."_s, u"KW"_s);
     const QCommandLineOption descending(u"desc"_s, u"Hits by name descending."_s);
+    const QCommandLineOption text(u"text"_s,
+                                  u"The quick search instead: every word of WORDS (split at blanks) in any of the "
+                                  u"seven fields, as plain text without regard to case; hits in the program's order, "
+                                  u"with the column that matched after the name."_s,
+                                  u"WORDS"_s);
     const QCommandLineOption json(u"json"_s, u"One JSON object per hit: id, category, name."_s);
-    parser.addOptions({name, notes, descending, json});
+    parser.addOptions({name, notes, text, descending, json});
     command.addPositional(u"PATH"_s, u"The library file, or a postgresql:// URI."_s, ToolCommand::Takes::Library);
     if (const std::optional<int> status = command.parse(arguments))
         return *status;
+    if (parser.isSet(text))
+        return (byNameOrNotes(parser, name, notes) || parser.isSet(descending))
+                   ? command.usageError(u"--text goes with none of --name, --notes and --desc"_s)
+                   : findText(command, parser.value(text), parser.isSet(json));
     const bool byName = parser.isSet(name);
     const bool byNotes = parser.isSet(notes);
     if (!byName && !byNotes)
-        return command.usageError(u"give --name KW, --notes KW or both"_s);
+        return command.usageError(u"give --name KW, --notes KW or both, or --text WORDS"_s);
     if (parser.value(name).isEmpty() && parser.value(notes).isEmpty())
         return command.usageError(u"a keyword must not be empty"_s);
 

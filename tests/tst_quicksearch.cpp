@@ -1,0 +1,559 @@
+#include "browser/OutputBox.h"
+#include "browser/QuickSearchBox.h"
+#include "browser/QuickSearchHits.h"
+#include "db/QuickSearchIndex.h"
+#include "support/DialogUser.h"
+#include "support/MainWindowFixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QLineEdit>
+#include <QListView>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+// One hit as the list shows it: the snippet's name and the field that matched.
+struct ListedHit {
+    QString name;
+    QString field;
+    bool operator==(const ListedHit &) const = default;
+};
+Q_DECLARE_METATYPE(ListedHit)
+using ListedHits = QList<ListedHit>;
+Q_DECLARE_METATYPE(ListedHits)
+
+namespace QTest {
+template <>
+char *toString(const ListedHit &hit)
+{
+    return qstrdup((hit.name + u" @ "_s + hit.field).toUtf8().constData());
+}
+} // namespace QTest
+
+// The quick search, opened with Ctrl+K or Ctrl+P on a real main window and typed into key by key:
+// what it finds in each field, how it folds case, the order of its hits, a keystroke during a long
+// search, Enter, and hits that stay exact while another connection changes the library and when
+// its index is deleted.
+class TestQuickSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void opensOnBothShortcutsAndEscGivesFocusBack();
+    void findsWordsInEveryField_data();
+    void findsWordsInEveryField();
+    void hitsComeByFieldThenName();
+    void enterShowsTheHitWithTheWordSelected_data();
+    void enterShowsTheHitWithTheWordSelected();
+    void keystrokeDuringALongSearchDropsIt();
+    void staysExactWhileAnotherConnectionChangesRows();
+    void deletedIndexIsBuiltAgainWithTheSameHits();
+    void libraryStaysAnOrdinaryFile_data();
+    void libraryStaysAnOrdinaryFile();
+    void indexOfAnEarlierSessionOnlyForTheSameState_data();
+    void indexOfAnEarlierSessionOnlyForTheSameState();
+    void theToolListsWhatTheBoxLists_data();
+    void theToolListsWhatTheBoxLists();
+
+private:
+    QuickSearchBox *box() const;
+    void open(Qt::Key key = Qt::Key_K);
+    // Types text into the box key by key, as a user does, and waits for the last search to end.
+    void type(const QString &text);
+    void retype(const QString &text);
+    // The keys alone, without waiting.
+    void typeKeys(const QString &text);
+    ListedHits listed() const;
+    void waitForIndex();
+    // Closes the box and ends the program, as the user does; the library and the index stay.
+    void endProgram();
+
+    std::unique_ptr<MainWindowFixture> m_program;
+    std::unique_ptr<QAbstractItemModelTester> m_modelTester;
+    bool m_started = false;
+};
+
+void TestQuickSearch::init()
+{
+    if (TestLibrary::onServer())
+        QSKIP("the quick search works on library files");
+    m_program = std::make_unique<MainWindowFixture>();
+    m_started = false;
+    QVERIFY(m_program->library().isValid());
+}
+
+void TestQuickSearch::cleanup()
+{
+    m_modelTester.reset();
+    m_program.reset();
+    verifyNoVisibleWindow();
+}
+
+QuickSearchBox *TestQuickSearch::box() const
+{
+    return m_program->window().findChild<QuickSearchBox *>(u"快速搜索"_s);
+}
+
+void TestQuickSearch::open(Qt::Key key)
+{
+    if (!m_started)
+        QVERIFY(m_program->start());
+    m_started = true;
+    QTest::keyClick(&m_program->window(), key, Qt::ControlModifier);
+    QVERIFY(box());
+    QTRY_VERIFY(box()->isVisible());
+    if (!m_modelTester)
+        m_modelTester = std::make_unique<QAbstractItemModelTester>(box()->hitList()->model());
+}
+
+void TestQuickSearch::type(const QString &text)
+{
+    typeKeys(text);
+    QTRY_VERIFY_WITH_TIMEOUT(!box()->isSearching(), 20000);
+}
+
+void TestQuickSearch::typeKeys(const QString &text)
+{
+    DialogUser::type(box()->lineEdit(), text);
+}
+
+void TestQuickSearch::retype(const QString &text)
+{
+    box()->lineEdit()->clear();
+    type(text);
+}
+
+ListedHits TestQuickSearch::listed() const
+{
+    ListedHits hits;
+    const QAbstractItemModel *model = box()->hitList()->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        hits.append({index.data().toString(), index.data(QuickSearchHits::FieldNameRole).toString()});
+    }
+    return hits;
+}
+
+void TestQuickSearch::waitForIndex()
+{
+    const auto *search = m_program->window().findChild<QuickSearch *>();
+    QVERIFY(search);
+    QTRY_VERIFY_WITH_TIMEOUT(search->indexInUse(), 20000);
+}
+
+void TestQuickSearch::endProgram()
+{
+    QTest::keyClick(box()->lineEdit(), Qt::Key_Escape);
+    m_modelTester.reset();
+    m_program->destroyWindow();
+    m_started = false;
+}
+
+void TestQuickSearch::opensOnBothShortcutsAndEscGivesFocusBack()
+{
+    m_program->library().addCategory(u"网络"_s);
+    m_program->library().addSnippet(u"读取端口"_s, u"网络"_s, u"Socket"_s);
+    QVERIFY(m_program->start());
+    m_started = true;
+    m_program->tree()->setFocus();
+    for (const Qt::Key key : {Qt::Key_K, Qt::Key_P}) {
+        open(key);
+        QCOMPARE(QApplication::focusWidget(), box()->lineEdit());
+        QVERIFY(!box()->accessibleName().isEmpty());
+        QVERIFY(!box()->lineEdit()->accessibleName().isEmpty());
+        QVERIFY(!box()->hitList()->accessibleName().isEmpty());
+        type(u"sock"_s);
+        QCOMPARE(listed(), (ListedHits{{u"读取端口"_s, u"子程序代码"_s}}));
+        QTest::keyClick(box()->lineEdit(), Qt::Key_Escape);
+        QVERIFY(!box()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), m_program->tree());
+    }
+}
+
+void TestQuickSearch::findsWordsInEveryField_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<ListedHits>("hits");
+    const QString code = u"子程序代码"_s;
+    QTest::newRow("name") << u"alpha"_s << ListedHits{{u"Alpha打开"_s, u"名称"_s}};
+    QTest::newRow("category") << u"工具箱"_s << ListedHits{{u"Alpha打开"_s, u"分类"_s}, {u"Beta"_s, u"分类"_s}};
+    QTest::newRow("code") << u"createfilew"_s << ListedHits{{u"Alpha打开"_s, code}};
+    QTest::newRow("dll declarations") << u"kernel32"_s << ListedHits{{u"Beta"_s, u"Dll声明"_s}};
+    QTest::newRow("data types") << u"RECT结构"_s << ListedHits{{u"Gamma"_s, u"数据类型"_s}};
+    QTest::newRow("constants") << u"MAX_PATH"_s << ListedHits{{u"Gamma"_s, u"常量"_s}};
+    QTest::newRow("notes") << u"备忘"_s << ListedHits{{u"Beta"_s, u"备注"_s}};
+    QTest::newRow("words across fields") << u"  alpha   CreateFile "_s << ListedHits{{u"Alpha打开"_s, u"名称"_s}};
+    QTest::newRow("every word must occur") << u"alpha kernel32"_s << ListedHits{};
+    QTest::newRow("a word in two snippets") << u"句柄"_s << ListedHits{{u"Beta"_s, code}, {u"Gamma"_s, code}};
+    QTest::newRow("percent and underscore are plain") << u"50%_"_s << ListedHits{{u"Delta"_s, code}};
+    QTest::newRow("percent matches no other character") << u"5%"_s << ListedHits{};
+    QTest::newRow("underscore matches no other character") << u"a_c"_s << ListedHits{};
+    QTest::newRow("asterisk is plain") << u"*.txt"_s << ListedHits{{u"Delta"_s, u"备注"_s}};
+    QTest::newRow("quotes") << u"\"it's\""_s << ListedHits{{u"Delta"_s, u"常量"_s}};
+    QTest::newRow("ASCII case folded") << u"SOCKET"_s << ListedHits{{u"Epsilon"_s, code}};
+    QTest::newRow("Kelvin sign is k") << u"kelvin"_s << ListedHits{{u"Epsilon"_s, u"备注"_s}};
+    QTest::newRow("Greek folded") << u"ΣΟΦΊΑ"_s << ListedHits{{u"Epsilon"_s, u"数据类型"_s}};
+    QTest::newRow("sharp s stays apart from ss") << u"strasse"_s << ListedHits{};
+    QTest::newRow("astral letters folded") << u"\U00010400"_s << ListedHits{{u"Zeta"_s, u"备注"_s}};
+    QTest::newRow("astral symbol") << u"😀"_s << ListedHits{{u"Zeta"_s, code}};
+    QTest::newRow("one character") << u"箱"_s << ListedHits{{u"Alpha打开"_s, u"分类"_s}, {u"Beta"_s, u"分类"_s}};
+    QTest::newRow("nothing") << u"无此内容"_s << ListedHits{};
+}
+
+void TestQuickSearch::findsWordsInEveryField()
+{
+    QFETCH(QString, typed);
+    QFETCH(ListedHits, hits);
+    TestLibrary &library = m_program->library();
+    library.addCategory(u"工具箱"_s);
+    library.addCategory(u"杂项"_s);
+    library.addSnippet(u"Alpha打开"_s, u"工具箱"_s, u"h = CreateFileW(path)"_s);
+    library.addSnippet(u"Beta"_s, u"工具箱"_s, u"关闭句柄"_s, u"Declare Function CloseHandle Lib \"kernel32\""_s, {},
+                       {}, u"第一行\r\n备忘：用完即关"_s);
+    library.addSnippet(u"Gamma"_s, u"杂项"_s, u"取窗口句柄"_s, {}, u"Type RECT结构"_s, u"MAX_PATH = 260"_s);
+    library.addSnippet(u"Delta"_s, u"杂项"_s, u"折扣 50%_off, abc"_s, {}, {}, u"Const Q = \"it's\""_s, u"匹配 *.txt"_s);
+    library.addSnippet(u"Epsilon"_s, u"杂项"_s, u"Dim s As Socket"_s, {}, u"σοφία"_s, {},
+                       u"温度 \u212Aelvin, Straße"_s);
+    library.addSnippet(u"Zeta"_s, u"杂项"_s, u"表情 😀"_s, {}, {}, {}, u"Deseret \U00010428"_s);
+    open();
+    type(typed);
+    QCOMPARE(listed(), hits);
+    // The same once the index narrows the candidates down.
+    waitForIndex();
+    retype(typed);
+    QCOMPARE(listed(), hits);
+}
+
+void TestQuickSearch::hitsComeByFieldThenName()
+{
+    TestLibrary &library = m_program->library();
+    library.addCategory(u"Key工具"_s);
+    library.addCategory(u"其他"_s);
+    // Names in the tree's order: pinyin, letters regardless of case.
+    library.addSnippet(u"转换"_s, u"其他"_s, u"key"_s);
+    library.addSnippet(u"按键"_s, u"其他"_s, {}, {}, {}, {}, u"hotKEY"_s);
+    library.addSnippet(u"zKey"_s, u"其他"_s);
+    library.addSnippet(u"b"_s, u"Key工具"_s);
+    library.addSnippet(u"aKey"_s, u"其他"_s);
+    library.addSnippet(u"a"_s, u"Key工具"_s, u"key"_s);
+    library.addSnippet(u"无关"_s, u"其他"_s, u"nothing"_s);
+    open();
+    type(u"key"_s);
+    QCOMPARE(listed(), (ListedHits{{u"aKey"_s, u"名称"_s},
+                                   {u"zKey"_s, u"名称"_s},
+                                   {u"a"_s, u"分类"_s},
+                                   {u"b"_s, u"分类"_s},
+                                   {u"按键"_s, u"备注"_s},
+                                   {u"转换"_s, u"子程序代码"_s}}));
+}
+
+void TestQuickSearch::enterShowsTheHitWithTheWordSelected_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("code") << u"writefile"_s << u"单选框1"_s << u"WriteFile"_s;
+    QTest::newRow("constants, after CR LF lines") << u"ERROR_"_s << u"单选框4"_s << u"ERROR_"_s;
+    QTest::newRow("notes, second word first") << u"zz9 提示"_s << u"单选框5"_s << u"提示"_s;
+    QTest::newRow("name: the code view, nothing selected") << u"目标"_s << u"单选框1"_s << QString();
+}
+
+void TestQuickSearch::enterShowsTheHitWithTheWordSelected()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, radio);
+    QFETCH(QString, selected);
+    TestLibrary &library = m_program->library();
+    library.addCategory(u"第一类"_s);
+    library.addCategory(u"文件"_s);
+    library.addSnippet(u"别的"_s, u"第一类"_s);
+    QString code;
+    for (int line = 0; line < 400; ++line)
+        code += u"行 %1\r\n"_s.arg(line);
+    code += u"调用 WriteFile(h)\r\n"_s;
+    const int id = library.addSnippet(u"目标"_s, u"文件"_s, code, {}, {}, u"A = 1\r\nB = 2\r\nERROR_SUCCESS = 0"_s,
+                                      u"注：前面的提示 zz9"_s);
+    library.addSnippet(u"另一个"_s, u"文件"_s);
+    open();
+    type(typed);
+    QCOMPARE(box()->hitList()->model()->rowCount(), 1);
+    QTest::keyClick(box()->lineEdit(), Qt::Key_Return);
+    QVERIFY(!box()->isVisible());
+
+    TreeItemModel &items = m_program->items();
+    const int current = items.itemAt(m_program->tree()->currentIndex());
+    QCOMPARE(items.ItemValue(current), qint64(id));
+    QCOMPARE(items.ItemText(items.itemParent(current)), u"文件"_s);
+    QVERIFY(m_program->tree()->isExpanded(items.indexOfItem(items.itemParent(current))));
+    QVERIFY(m_program->control<QRadioButton>(radio)->isChecked());
+    auto *output = m_program->control<OutputBox>(u"编辑框1"_s);
+    QCOMPARE(output->textCursor().selectedText(), selected);
+    if (!selected.isEmpty()) {
+        // Scrolled to it: the caret is inside the box's visible area.
+        QVERIFY(output->viewport()->rect().contains(output->cursorRect().center()));
+    }
+}
+
+void TestQuickSearch::keystrokeDuringALongSearchDropsIt()
+{
+    TestLibrary &library = m_program->library();
+    library.addCategory(u"类"_s);
+    // Many snippets whose texts all have to be read: no index yet, and a word of two letters.
+    const QString longCode = QString(u"x"_s).repeated(20000);
+    QVERIFY(library.exec(u"BEGIN"_s));
+    for (int i = 0; i < 3000; ++i)
+        library.addSnippet(u"片段%1"_s.arg(i, 4, 10, QChar(u'0')), u"类"_s, longCode + (i % 2 ? u"ab"_s : u"ac"_s));
+    QVERIFY(library.exec(u"COMMIT"_s));
+    QFile::remove(QuickSearchIndex::pathFor(library.path()));
+    open();
+    // Every hit the list ever shows contains what stands in the line edit at that moment.
+    QStringList wrong;
+    connect(box()->hitList()->model(), &QAbstractItemModel::rowsInserted, this,
+            [this, &wrong](const QModelIndex &, int first, int last) {
+                const QString typed = box()->lineEdit()->text();
+                for (int row = first; row <= last; ++row) {
+                    const QModelIndex index = box()->hitList()->model()->index(row, 0);
+                    if (!index.data(QuickSearchHits::ContextRole).toString().contains(typed, Qt::CaseInsensitive))
+                        wrong << typed + u" → "_s + index.data().toString();
+                }
+            });
+    typeKeys(u"a"_s);
+    QTRY_VERIFY(box()->hitList()->model()->rowCount() > 0);
+    QVERIFY(box()->hasMoreHits());
+    typeKeys(u"b"_s);
+    // The rest arrive as the user scrolls down.
+    QListView *list = box()->hitList();
+    while (box()->hasMoreHits()) {
+        QTRY_VERIFY_WITH_TIMEOUT(!box()->isSearching(), 30000);
+        list->scrollToBottom();
+    }
+    QCOMPARE(list->model()->rowCount(), 1500);
+    QCOMPARE(wrong, QStringList());
+}
+
+void TestQuickSearch::staysExactWhileAnotherConnectionChangesRows()
+{
+    TestLibrary &library = m_program->library();
+    library.addCategory(u"类"_s);
+    library.addSnippet(u"一"_s, u"类"_s, u"needle"_s);
+    const int changed = library.addSnippet(u"二"_s, u"类"_s, u"needle"_s);
+    const int deleted = library.addSnippet(u"三"_s, u"类"_s, {}, {}, {}, {}, u"needle"_s);
+    library.addSnippet(u"四"_s, u"类"_s, u"haystack"_s);
+    open();
+    type(u"needle"_s);
+    waitForIndex();
+    retype(u"needle"_s);
+    QCOMPARE(listed().size(), 3);
+
+    // Another program, behind the window's back.
+    QVERIFY(library.exec(u"INSERT INTO 源码数据库(源码名称, 源码分类, 代码区域) VALUES ('五', '类', 'a needle')"_s));
+    QVERIFY(library.exec(u"UPDATE 源码数据库 SET 代码区域 = 'thread' WHERE ID = :id"_s, {{u":id"_s, changed}}));
+    QVERIFY(library.exec(u"DELETE FROM 源码数据库 WHERE ID = :id"_s, {{u":id"_s, deleted}}));
+    QVERIFY(library.exec(u"UPDATE 源码数据库 SET 源码备注 = 'NEEDLE' WHERE 源码名称 = '四'"_s));
+    retype(u"needle"_s);
+    QCOMPARE(listed(), (ListedHits{{u"四"_s, u"备注"_s}, {u"五"_s, u"子程序代码"_s}, {u"一"_s, u"子程序代码"_s}}));
+    // Once the index is built again, it gives the same.
+    waitForIndex();
+    retype(u"needle"_s);
+    QCOMPARE(listed(), (ListedHits{{u"四"_s, u"备注"_s}, {u"五"_s, u"子程序代码"_s}, {u"一"_s, u"子程序代码"_s}}));
+}
+
+void TestQuickSearch::deletedIndexIsBuiltAgainWithTheSameHits()
+{
+    TestLibrary &library = m_program->library();
+    library.addCategory(u"类"_s);
+    for (int i = 0; i < 50; ++i)
+        library.addSnippet(u"片段%1"_s.arg(i), u"类"_s, i % 3 ? u"ReadFile"_s : u"WriteFile"_s);
+    open();
+    type(u"writefile"_s);
+    waitForIndex();
+    retype(u"writefile"_s);
+    const ListedHits before = listed();
+    QCOMPARE(before.size(), 17);
+    const QString index = QuickSearchIndex::pathFor(library.path());
+    QVERIFY(QFile::exists(index));
+
+    // Deleted while the program runs: the next start finds none and builds it again.
+    endProgram();
+    QVERIFY(QFile::remove(index));
+    open();
+    type(u"writefile"_s);
+    QCOMPARE(listed(), before);
+    waitForIndex();
+    QVERIFY(QFile::exists(index));
+    retype(u"writefile"_s);
+    QCOMPARE(listed(), before);
+
+    // A damaged index is not trusted: it is built again, with the same hits.
+    endProgram();
+    QFile file(index);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("not an index");
+    file.close();
+    open();
+    type(u"writefile"_s);
+    QCOMPARE(listed(), before);
+    waitForIndex();
+    retype(u"writefile"_s);
+    QCOMPARE(listed(), before);
+}
+
+void TestQuickSearch::libraryStaysAnOrdinaryFile_data()
+{
+    QTest::addColumn<bool>("wal");
+    QTest::newRow("rollback journal") << false;
+    QTest::newRow("WAL") << true;
+}
+
+void TestQuickSearch::libraryStaysAnOrdinaryFile()
+{
+    QFETCH(bool, wal);
+    TestLibrary &library = m_program->library();
+    if (wal)
+        QVERIFY(library.exec(u"PRAGMA journal_mode = WAL"_s));
+    library.addCategory(u"类"_s);
+    library.addSnippet(u"一"_s, u"类"_s, u"needle"_s);
+    library.close();
+    const QByteArray bytes = library.bytes();
+    open();
+    type(u"needle"_s);
+    waitForIndex();
+    // A library in WAL mode is checkpointed as the program ends; in rollback mode nothing is written.
+    if (!wal)
+        QCOMPARE(library.bytes(), bytes);
+    endProgram();
+    // No log, no lock file left beside the library: only the index of its own.
+    QCOMPARE(QDir(library.folder()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{u"db.Mdb"_s, u"db.Mdb.quicksearch"_s}));
+    QVERIFY(library.reopen());
+    QCOMPARE(
+        library.value(u"SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' OR sql LIKE '%VIRTUAL%'"_s).toInt(),
+        0);
+}
+
+void TestQuickSearch::indexOfAnEarlierSessionOnlyForTheSameState_data()
+{
+    QTest::addColumn<bool>("wal");
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<int>("hits");
+    QTest::addColumn<QString>("word");
+    const QString change = u"UPDATE 源码数据库 SET 代码区域 = 'none' WHERE 源码名称 = '一'"_s;
+    QTest::newRow("unchanged") << false << QString() << true << 2 << u"needle"_s;
+    QTest::newRow("a row changed") << false << change << false << 1 << u"needle"_s;
+    QTest::newRow("a row added")
+        << false << u"INSERT INTO 源码数据库(源码名称, 源码分类, 源码备注) VALUES ('三', '类', 'needle')"_s << false
+        << 3 << u"needle"_s;
+    QTest::newRow("switched to WAL") << false << u"PRAGMA journal_mode = WAL"_s << false << 2 << u"needle"_s;
+    // Another library with as many commits and pages, put in its place.
+    QTest::newRow("another library of the same shape") << false << u"another library"_s << false << 1 << u"other"_s;
+    // WAL mode leaves the change counter alone, so nothing tells whether the rows changed.
+    QTest::newRow("WAL, unchanged") << true << QString() << false << 2 << u"needle"_s;
+    QTest::newRow("WAL, a row changed") << true << change << false << 1 << u"needle"_s;
+}
+
+void TestQuickSearch::indexOfAnEarlierSessionOnlyForTheSameState()
+{
+    QFETCH(bool, wal);
+    QFETCH(QString, between);
+    QFETCH(bool, trusted);
+    QFETCH(int, hits);
+    QFETCH(QString, word);
+    TestLibrary &library = m_program->library();
+    if (wal)
+        QVERIFY(library.exec(u"PRAGMA journal_mode = WAL"_s));
+    library.addCategory(u"类"_s);
+    library.addSnippet(u"一"_s, u"类"_s, u"needle"_s);
+    library.addSnippet(u"二"_s, u"类"_s, u"a needle"_s);
+    open();
+    type(u"needle"_s);
+    waitForIndex();
+    endProgram();
+    if (between == u"another library"_s) {
+        // The same statements with other words: the same commits and pages, other texts.
+        TestLibrary other;
+        other.addCategory(u"类"_s);
+        other.addSnippet(u"一"_s, u"类"_s, u"needle"_s);
+        other.addSnippet(u"二"_s, u"类"_s, u"an other"_s);
+        other.close();
+        library.close();
+        QTest::qWait(20);
+        QVERIFY(QFile::remove(library.path()));
+        QVERIFY(QFile::copy(other.path(), library.path()));
+        QCOMPARE(QuickSearchIndex::stampOf(library.path())->changeCounter,
+                 QuickSearchIndex::stampOf(other.path())->changeCounter);
+        QVERIFY(library.reopen());
+    } else if (!between.isEmpty()) {
+        QVERIFY(library.exec(between));
+    }
+    QVERIFY(m_program->start());
+    m_started = true;
+    const auto *search = m_program->window().findChild<QuickSearch *>();
+    QVERIFY(search);
+    QCOMPARE(search->indexInUse(), trusted);
+    open();
+    type(word);
+    QCOMPARE(listed().size(), hits);
+    waitForIndex();
+    retype(word);
+    QCOMPARE(listed().size(), hits);
+}
+
+void TestQuickSearch::theToolListsWhatTheBoxLists_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("one word in many fields") << u"句柄"_s;
+    QTest::newRow("two words") << u"handle 句柄"_s;
+    QTest::newRow("mixed case") << u"hANDLE"_s;
+    QTest::newRow("one letter") << u"e"_s;
+    QTest::newRow("nothing") << u"没有的"_s;
+}
+
+void TestQuickSearch::theToolListsWhatTheBoxLists()
+{
+    QFETCH(QString, typed);
+    TestLibrary &library = m_program->library();
+    library.addCategory(u"句柄工具"_s);
+    library.addCategory(u"窗口"_s);
+    library.addSnippet(u"关闭句柄"_s, u"窗口"_s, u"CloseHandle(h)"_s);
+    library.addSnippet(u"Handle表"_s, u"句柄工具"_s, u"x"_s, {}, {}, {}, u"句柄的表"_s);
+    library.addSnippet(u"取窗口"_s, u"窗口"_s, u"GetWindow"_s, u"Declare Function GetWindow"_s, {}, {}, u"返回句柄"_s);
+    library.addSnippet(u"比较"_s, u"句柄工具"_s, u"CompareHandles"_s);
+    library.addSnippet(u"a"_s, u"窗口"_s, {}, {}, u"HANDLE hWnd"_s);
+    library.addSnippet(QString(), u"窗口"_s, u"一个没有名称的句柄"_s);
+    open();
+    type(typed);
+    const ListedHits inBox = listed();
+    QProcess tool;
+    tool.start(QString::fromUtf8(VANTREL_DB_TOOL), {u"find"_s, library.path(), u"--text"_s, typed, u"--json"_s});
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitCode(), 0);
+    ListedHits byTool;
+    static const QHash<QString, QString> kFieldOfColumn{{u"源码名称"_s, u"名称"_s},       {u"源码分类"_s, u"分类"_s},
+                                                        {u"代码区域"_s, u"子程序代码"_s}, {u"引用Api"_s, u"Dll声明"_s},
+                                                        {u"引用数据"_s, u"数据类型"_s},   {u"引用常量"_s, u"常量"_s},
+                                                        {u"源码备注"_s, u"备注"_s}};
+    for (const QByteArray &line : tool.readAllStandardOutput().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QJsonObject hit = QJsonDocument::fromJson(line).object();
+        byTool.append({hit.value(u"name"_s).toString(), kFieldOfColumn.value(hit.value(u"column"_s).toString())});
+    }
+    QCOMPARE(byTool, inBox);
+    QCOMPARE(inBox.isEmpty(), typed == u"没有的"_s);
+}
+
+QTEST_MAIN(TestQuickSearch)
+#include "tst_quicksearch.moc"
