@@ -64,6 +64,17 @@ QString renameCategory();
 // Files every snippet filed under exactly the category :category (byte for byte) under :name.
 QString moveSnippetsToCategory(Dialect dialect);
 
+// What a change reads inside its transaction to see that the rows are still those the user saw. On
+// the server each also locks the row it finds until the transaction ends: FOR UPDATE where the change
+// alters or deletes it, FOR SHARE where a new snippet is filed under the category, so that no other
+// client's rename or delete of the category can slip in between the check and the commit.
+// The ID and name of the category :id.
+QString selectCategoryToChange(Dialect dialect);
+// One row when a category named exactly :name (byte for byte) exists.
+QString selectCategoryToFileUnder(Dialect dialect);
+// The ID, name and category of the snippet :id.
+QString selectSnippetToChange(Dialect dialect);
+
 // What the changes read back to see that they did what they meant.
 // The category :id.
 QString selectCategory();

@@ -175,8 +175,9 @@ void TestServerLibrary::storesExactlyOrFails()
     QFETCH(StoredCase, row);
     const QString text = textOf(row.text);
     LibraryChanges changes(*m_records);
-    QCOMPARE(changes.storeSnippet({0, text, text, text, text, text, text, text}), row.stored);
+    // The category first: a snippet is only filed under one that exists.
     QCOMPARE(changes.addCategory(text), row.stored);
+    QCOMPARE(changes.storeSnippet({0, text, text, text, text, text, text, text}), row.stored);
     QCOMPARE(count(S::kSnippetTable), row.stored ? 1 : 0);
     QCOMPARE(count(S::kCategoryTable), row.stored ? 1 : 0);
     if (!row.stored)
@@ -190,7 +191,7 @@ void TestServerLibrary::storesExactlyOrFails()
     QSqlQuery category = query(u"SELECT \"ID\" FROM 分类名称"_s);
     QVERIFY(category.next());
     const qint64 id = category.value(0).toLongLong();
-    QVERIFY(changes.renameCategory(id, text + u'2'));
+    QVERIFY(changes.renameCategory({id, text}, text + u'2'));
     QVERIFY(m_records->Open(S::selectSnippetsOfCategory(m_records->dialect()), RecordSet::Kind::Statement,
                             {{S::kCategoryParam, text + u'2'}}));
     QVERIFY(!m_records->IsEof());
@@ -212,11 +213,11 @@ void TestServerLibrary::readOnlyRoleFailsEveryChange()
     LibraryChanges changes(records);
     QVERIFY(!changes.addCategory(u"乙"_s));
     QVERIFY(!changes.storeSnippet({0, u"新"_s, u"甲"_s, {}, {}, {}, {}, {}}));
-    QVERIFY(!changes.renameCategory(categoryId, u"丙"_s));
+    QVERIFY(!changes.renameCategory({categoryId, u"甲"_s}, u"丙"_s));
     QVERIFY(!changes.deleteCategory({categoryId, u"甲"_s}));
     QSqlQuery snippet = query(u"SELECT \"ID\" FROM 源码数据库"_s);
     QVERIFY(snippet.next());
-    QVERIFY(!changes.deleteSnippet(snippet.value(0).toLongLong()));
+    QVERIFY(!changes.deleteSnippet({snippet.value(0).toLongLong(), u"名"_s, u"甲"_s}));
     QCOMPARE(count(S::kCategoryTable), 1);
     QCOMPARE(count(S::kSnippetTable), 1);
     QSqlQuery name = query(u"SELECT \"名称分类\" FROM 分类名称"_s);

@@ -148,12 +148,12 @@ bool LoadClient::ownRound(int round)
         return false;
     const qint64 id = categoryId(category);
     if (!step(u"rename"_s, category, renamed,
-              [&] { return id != 0 && LibraryChanges(m_records).renameCategory(id, renamed); }) ||
+              [&] { return id != 0 && LibraryChanges(m_records).renameCategory({id, category}, renamed); }) ||
         !expand(renamed, {first, second}, none))
         return false;
     const qint64 firstId = snippetId(renamed, first);
     if (!step(u"delete-snippet"_s, first, renamed,
-              [&] { return firstId != 0 && LibraryChanges(m_records).deleteSnippet(firstId); }) ||
+              [&] { return firstId != 0 && LibraryChanges(m_records).deleteSnippet({firstId, first, renamed}); }) ||
         !expand(renamed, {second}, none))
         return false;
     return round % 2 == 0 || step(u"delete-category"_s, renamed, {}, [&] {
@@ -178,5 +178,5 @@ bool LoadClient::sharedRound(int round)
     }
     const qint64 id = snippetId(m_shared, name);
     return step(u"delete-snippet"_s, name, m_shared,
-                [&] { return id != 0 && LibraryChanges(m_records).deleteSnippet(id); });
+                [&] { return id != 0 && LibraryChanges(m_records).deleteSnippet({id, name, m_shared}); });
 }
