@@ -19,6 +19,5 @@ bool BackedUpDeletion::deleteSnippet(const ShownSnippet &shown)
 bool BackedUpDeletion::deleteCategory(const Category &shown)
 {
     DeletionBackup backup(m_records.database());
-    return LibraryChanges(m_records).deleteCategory(shown,
-                                                    [&] { return backup.saveCategory(shown.id, shown.name); });
+    return LibraryChanges(m_records).deleteCategory(shown, [&] { return backup.saveCategory(shown.id, shown.name); });
 }

@@ -147,7 +147,8 @@ QString selectCategoryToFileUnder(Dialect dialect)
 
 QString selectSnippetToChange(Dialect dialect)
 {
-    return u"SELECT \"ID\", 源码名称, 源码分类 FROM 源码数据库 WHERE \"ID\" = :id"_s + locking(dialect, u"FOR UPDATE"_s);
+    return u"SELECT \"ID\", 源码名称, 源码分类 FROM 源码数据库 WHERE \"ID\" = :id"_s +
+           locking(dialect, u"FOR UPDATE"_s);
 }
 
 QString selectCategory()

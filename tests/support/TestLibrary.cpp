@@ -55,7 +55,8 @@ bool TestLibrary::makeOnServer(QString *error)
         *error = cluster->errorString();
         return false;
     }
-    m_location = LibraryLocation::fromText(cluster->uri(m_database), {});
+    m_locationText = cluster->uri(m_database);
+    m_location = LibraryLocation::fromText(m_locationText, {});
     return Schema::createServerLibrary(m_location.server(), error);
 }
 
@@ -73,6 +74,7 @@ TestLibrary::TestLibrary(const QString &relativePath)
     }
     m_path = m_folder.filePath(relativePath);
     m_location = LibraryLocation::file(m_path);
+    m_locationText = m_path;
     if (!m_folder.isValid() || !QDir().mkpath(QFileInfo(m_path).absolutePath()) ||
         !Schema::createLibrary(m_path, &error)) {
         fail(u"cannot make the library %1: %2"_s.arg(m_path, error));
@@ -104,6 +106,11 @@ QString TestLibrary::folder() const
 LibraryLocation TestLibrary::location() const
 {
     return m_location;
+}
+
+QString TestLibrary::locationText() const
+{
+    return m_locationText;
 }
 
 int TestLibrary::addCategory(const QString &name)
