@@ -153,6 +153,12 @@ bool DbConnection::ConnectAccess(const QString &path, const QString &password)
         qCWarning(lcLibrary) << "refused: library files have no password";
         return false;
     }
+    // SQLite would read a device or a FIFO as a file: /dev/zero without end, a FIFO waiting for a
+    // writer. A missing file is SQLite's to refuse, which it does without creating it.
+    if (const QFileInfo file(path); file.exists() && !file.isFile()) {
+        qCWarning(lcLibrary).noquote() << "refused:" << path << "is no ordinary file";
+        return false;
+    }
     {
         QSqlDatabase db = addConnection(m_connectionName, path);
         const qint64 fileBytes = QFileInfo(path).size();
