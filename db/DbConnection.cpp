@@ -35,7 +35,9 @@ QString fileUri(const QString &path)
     return u"file://"_s + (absolute.startsWith(u'/') ? u""_s : u"/"_s) + QString::fromLatin1(encoded) + u"?mode=rw"_s;
 }
 
-QStringList columnsOf(const QSqlDatabase &db, const QString &table)
+// The names of a table's columns, none when it does not exist; nothing when they could not be read
+// (a timeout, a lost connection), which is logged as the failure it was and told in *error.
+std::optional<QStringList> columnsOf(const QSqlDatabase &db, const QString &table, QSqlError *error = nullptr)
 {
     QStringList names;
     QSqlQuery query(db);
@@ -44,11 +46,21 @@ QStringList columnsOf(const QSqlDatabase &db, const QString &table)
                           ? query.prepare(Statements::serverColumns()) &&
                                 (query.bindValue(Statements::kTableParam, table), query.exec())
                           : query.exec(Statements::tableInfo(table));
-    if (!read)
-        return {};
+    if (!read) {
+        LibraryLog::failedQuery(query);
+        if (error)
+            *error = query.lastError();
+        return std::nullopt;
+    }
     const int nameField = query.record().indexOf(u"name"_s);
     while (query.next())
         names << query.value(nameField).toString();
+    if (query.lastError().isValid()) {
+        LibraryLog::failedQuery(query);
+        if (error)
+            *error = query.lastError();
+        return std::nullopt;
+    }
     return names;
 }
 
@@ -56,10 +68,14 @@ QStringList columnsOf(const QSqlDatabase &db, const QString &table)
 // server's statements quote every name, so there a name must be spelled exactly.
 bool hasColumns(const QSqlDatabase &db, const QString &table, const QStringList &required)
 {
-    const QStringList present = columnsOf(db, table);
+    const std::optional<QStringList> present = columnsOf(db, table);
+    if (!present) {
+        qCWarning(lcLibrary).noquote() << "refused: the columns of table" << table << "could not be read";
+        return false;
+    }
     const Qt::CaseSensitivity spelling = dialectOf(db) == Dialect::Postgres ? Qt::CaseSensitive : Qt::CaseInsensitive;
     for (const QString &column : required) {
-        if (!present.contains(column, spelling)) {
+        if (!present->contains(column, spelling)) {
             qCWarning(lcLibrary).noquote() << "refused: the library has no column" << column << "in table" << table;
             return false;
         }
@@ -304,9 +320,15 @@ QSqlDatabase DbConnection::database() const
     return m_open ? QSqlDatabase::database(m_connectionName, false) : QSqlDatabase();
 }
 
-QStringList DbConnection::columns(const QString &table) const
+std::optional<QStringList> DbConnection::columns(const QString &table)
 {
-    return m_open ? columnsOf(database(), table) : QStringList();
+    if (!m_open)
+        return std::nullopt;
+    QSqlError error;
+    const std::optional<QStringList> names = columnsOf(database(), table, &error);
+    if (!names)
+        noteFailure(error);
+    return names;
 }
 
 QSqlDatabase DbConnection::addConnection(const QString &connectionName, const QString &path)

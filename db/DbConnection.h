@@ -45,9 +45,9 @@ public:
     bool fileInPlace() const;
     // The Qt connection the record set and transactions run on; invalid while closed.
     QSqlDatabase database() const;
-    // The names of a table's columns as the file spells them; empty when the table does
-    // not exist or the connection is closed.
-    QStringList columns(const QString &table) const;
+    // The names of a table's columns as the file spells them; empty when the table does not exist,
+    // nothing when the connection is closed or the query failed (logged as that failure).
+    std::optional<QStringList> columns(const QString &table);
     // The engine the statements are written for.
     Dialect dialect() const;
     // Told of every statement that failed. A server connection that the failure shows to be gone

@@ -112,7 +112,11 @@ void RecordSet::Close()
 
 bool RecordSet::openTable(const QString &table)
 {
-    m_tableColumns = m_connection->columns(table);
+    // A query that failed is logged as what it was; only a table without columns is missing.
+    const std::optional<QStringList> columns = m_connection->columns(table);
+    if (!columns)
+        return false;
+    m_tableColumns = *columns;
     if (m_tableColumns.isEmpty()) {
         qCWarning(lcLibrary) << "no table" << table << "in the library";
         return false;

@@ -1,10 +1,12 @@
 // The library on a server of the test's own: the connection's checks, verified changes, rights,
 // a lost connection, and the companion tool moving a library between a file and the server.
 
+#include "support/LibraryWarnings.h"
 #include "support/PgCluster.h"
 
 #include "db/DbConnection.h"
 #include "db/LibraryChanges.h"
+#include "db/LibraryReads.h"
 #include "db/LibraryLocation.h"
 #include "db/RecordSet.h"
 #include "db/Statements.h"
@@ -81,6 +83,7 @@ private slots:
     void storesExactlyOrFails();
     void readOnlyRoleFailsEveryChange();
     void lostConnectionFailsThenReconnects();
+    void failedIntrospectionIsLoggedAsTheFailure();
     void toolMovesALibraryToTheServerAndBack();
     void fileOnlyVerbsRefuseAServer();
 
@@ -244,6 +247,23 @@ void TestServerLibrary::lostConnectionFailsThenReconnects()
     QVERIFY(!LibraryChanges(*m_records).addCategory(u"丙"_s));
     QVERIFY(LibraryChanges(*m_records).addCategory(u"丙"_s));
     QCOMPARE(count(S::kCategoryTable), 3);
+}
+
+void TestServerLibrary::failedIntrospectionIsLoggedAsTheFailure()
+{
+    QVERIFY(LibraryChanges(*m_records).addCategory(u"甲"_s));
+    QVERIFY2(m_cluster.kill(PgCluster::KillMode::Immediate) && m_cluster.restart(),
+             qPrintable(m_cluster.errorString()));
+    // The first read after the restart asks for the table's columns on the old session: that query
+    // failed, and the table is still there.
+    LibraryWarnings warnings;
+    QStringList names;
+    LibraryReads(*m_records).categoryNames([&](const QString &name) { names << name; });
+    const QString log = warnings.messages().join(u'\n');
+    QVERIFY2(!log.contains(u"no table"_s) && !log.contains(u"no column"_s), qPrintable(log));
+    QVERIFY2(log.contains(u"statement failed: SELECT column_name"_s), qPrintable(log));
+    // The failure told the connection it was lost, so the same read connected again.
+    QCOMPARE(names, QStringList{u"甲"_s});
 }
 
 void TestServerLibrary::toolMovesALibraryToTheServerAndBack()
