@@ -66,6 +66,7 @@ bool MainWindow::OnMainWindowCreated()
 {
     setWindowTitle(u"Vantrel v" VANTREL_VERSION ""_s);
     SkinH_AttachEx(QDir(m_programDir).filePath(u"skinh.She"_s), QString());
+    数据库连接.setWait(&m_wait);
     if (!数据库连接.connect(m_library)) {
         m_messages.ShowMessage(u"连接数据库失败！"_s, MessageRoutine::kErrorStyle);
         return false;

@@ -2,6 +2,8 @@
 
 #include "db/ConnectionName.h"
 #include "db/LibraryLog.h"
+#include "db/LibraryWait.h"
+#include "db/ServerTimeLimits.h"
 #include "db/StartCheck.h"
 #include "db/LikePrefilter.h"
 #include "db/Statements.h"
@@ -12,7 +14,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <QUrl>
+
+#include <atomic>
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -186,6 +192,7 @@ bool DbConnection::ConnectAccess(const QString &path, const QString &password)
                 mergeLogOnClose(db, true) && LikePrefilter::install(db)) {
                 m_open = true;
                 m_wholeCheckDue = !StartCheck::wholeAtStart(fileBytes);
+                m_wholeCheck = m_wholeCheckDue ? WholeCheck::Running : WholeCheck::NotDue;
                 m_path = path;
                 m_fileId = fileIdOf(path);
                 return true;
@@ -211,19 +218,18 @@ bool DbConnection::connectServer(const LibraryLocation &location)
     Close();
     {
         QSqlDatabase db = addServerConnection(m_connectionName, location.server());
-        if (!db.open()) {
-            LibraryLog::failedOn(db, u"connecting to "_s + location.description());
-        } else if (hasLibraryTables(db)) {
+        if (openServer(db, location.server(), u"connecting to "_s + location.description()) && hasLibraryTables(db)) {
             m_open = true;
             m_server = true;
             m_lost = false;
             m_wholeCheckDue = false;
+            m_wholeCheck = WholeCheck::NotDue;
+            m_serverParameters = location.server();
             m_path.clear();
             m_fileId.reset();
             return true;
-        } else {
-            qCWarning(lcLibrary).noquote() << "refused the library on" << location.description();
         }
+        qCWarning(lcLibrary).noquote() << "refused the library on" << location.description();
         db.close();
     }
     QSqlDatabase::removeDatabase(m_connectionName);
@@ -237,6 +243,9 @@ Dialect DbConnection::dialect() const
 
 void DbConnection::noteFailure(const QSqlError &error)
 {
+    // lock_not_available: the row lock outlasted lock_timeout.
+    if (m_server && error.nativeErrorCode() == u"55P03"_s)
+        m_lockWaitFailure = true;
     if (m_open && m_server && isLostConnection(error)) {
         qCWarning(lcLibrary).noquote() << "the connection to the server is lost:" << error.text();
         m_lost = true;
@@ -253,12 +262,101 @@ bool DbConnection::reconnectIfLost()
     // Statements prepared on the lost session went with it; the same connection opens a new one.
     QSqlDatabase db = database();
     db.close();
-    if (!db.open()) {
-        LibraryLog::failedOn(db, u"reconnecting to the server"_s);
+    if (!openServer(db, m_serverParameters, u"reconnecting to the server"_s))
         return false;
-    }
     qCInfo(lcLibrary) << "reconnected to the server";
     m_lost = false;
+    return true;
+}
+
+bool DbConnection::openServer(QSqlDatabase &db, const LibraryLocation::ServerParameters &server,
+                              const QString &attempted)
+{
+    // The trial runs on a connection of its own, made, used and removed on its thread: a Qt
+    // connection belongs to the thread that made it.
+    std::atomic<bool> answered = false;
+    QString trialError;
+    const QString trialName = uniqueConnectionName(u"trial"_s);
+    const std::unique_ptr<QThread> trial(QThread::create([&] {
+        {
+            QSqlDatabase probe = addServerConnection(trialName, server);
+            answered = probe.open();
+            if (!answered)
+                trialError = probe.lastError().text();
+            probe.close();
+        }
+        QSqlDatabase::removeDatabase(trialName);
+    }));
+    trial->start();
+    while (!trial->wait(QDeadlineTimer(kWaitTickMs))) {
+        if (m_wait)
+            m_wait->stillWaiting();
+    }
+    if (m_wait)
+        m_wait->waitOver();
+    if (!answered) {
+        qCWarning(lcLibrary).noquote() << attempted << "failed:" << trialError;
+        return false;
+    }
+    if (!db.open()) {
+        LibraryLog::failedOn(db, attempted);
+        return false;
+    }
+    return limitServerSession(db);
+}
+
+bool DbConnection::limitServerSession(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    for (const auto &[name, ms] : {std::pair{u"lock_timeout"_s, ServerTimeLimits::kLockTryMs},
+                                   std::pair{u"statement_timeout"_s, ServerTimeLimits::kStatementMs}}) {
+        if (!query.prepare(Statements::setServerLimitUnlessSet()))
+            return false;
+        query.bindValue(Statements::kNameParam, name);
+        query.bindValue(Statements::kValueParam, QString::number(ms));
+        if (!query.exec()) {
+            LibraryLog::failedQuery(query);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DbConnection::takeLockWaitFailure()
+{
+    return std::exchange(m_lockWaitFailure, false);
+}
+
+void DbConnection::setWait(LibraryWait *wait)
+{
+    m_wait = wait;
+}
+
+LibraryWait *DbConnection::wait() const
+{
+    return m_wait;
+}
+
+void DbConnection::wholeCheckFinished(bool intact)
+{
+    m_wholeCheck = intact ? WholeCheck::Passed : WholeCheck::Damaged;
+}
+
+bool DbConnection::mayChange()
+{
+    if (m_wholeCheck == WholeCheck::Running && m_wait) {
+        qCInfo(lcLibrary) << "a change waits for the check of the library to pass";
+        // Each call lets the window's events run, the check's verdict among them.
+        while (m_wholeCheck == WholeCheck::Running) {
+            m_wait->stillWaiting();
+            QThread::msleep(kWaitTickMs);
+        }
+        m_wait->waitOver();
+    }
+    if (m_wholeCheck == WholeCheck::Damaged) {
+        qCWarning(lcLibrary) << "refused: the library is damaged, nothing more is written into it";
+        return false;
+    }
     return true;
 }
 
@@ -271,6 +369,7 @@ void DbConnection::Close()
     m_open = false;
     m_server = false;
     m_lost = false;
+    m_wholeCheck = WholeCheck::NotDue;
 }
 
 bool DbConnection::wholeCheckDue() const
@@ -347,6 +446,14 @@ QSqlDatabase DbConnection::addServerConnection(const QString &connectionName,
     db.setPort(server.port);
     db.setDatabaseName(server.databaseName);
     db.setUserName(server.userName);
-    db.setConnectOptions(server.connectOptions);
+    // A server that does not answer must not keep anyone waiting without end. libpq takes the last
+    // value given for a key, so the URI's own connect_timeout comes after and wins; so does
+    // PGCONNECT_TIMEOUT, which libpq reads only when the options name none.
+    QStringList options;
+    if (qEnvironmentVariableIsEmpty("PGCONNECT_TIMEOUT"))
+        options << u"connect_timeout=%1"_s.arg(ServerTimeLimits::kConnectSeconds);
+    if (!server.connectOptions.isEmpty())
+        options << server.connectOptions;
+    db.setConnectOptions(options.join(u';'));
     return db;
 }

@@ -1,12 +1,16 @@
 #include "db/LibraryChanges.h"
 
+#include "db/DbConnection.h"
 #include "db/LibraryLog.h"
+#include "db/LibraryWait.h"
+#include "db/ServerTimeLimits.h"
 #include "db/RecordSet.h"
 #include "db/SnippetFields.h"
 #include "db/SqlTransaction.h"
 #include "db/Statements.h"
 #include "db/StoredText.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 
 using namespace Qt::Literals::StringLiterals;
@@ -142,20 +146,66 @@ bool LibraryChanges::insertRow(const QString &table, const Columns &columns, con
     return commits(transaction);
 }
 
+bool LibraryChanges::whole(const std::function<bool()> &change)
+{
+    DbConnection *connection = m_records.connection();
+    if (!connection || !connection->mayChange())
+        return false;
+    // Only what this change meets counts.
+    connection->takeLockWaitFailure();
+    QElapsedTimer waited;
+    waited.start();
+    bool done = false;
+    bool waitShown = false;
+    for (;;) {
+        done = change();
+        // A row that another client keeps locked: the change rolled back, and is tried again whole,
+        // the window painting in between, until the lock wait is over.
+        if (done || !connection->takeLockWaitFailure() || waited.elapsed() >= ServerTimeLimits::kLockWaitMs)
+            break;
+        if (!waitShown)
+            qCInfo(lcLibrary) << "a row is locked by another client: the change is tried again";
+        if (LibraryWait *wait = connection->wait()) {
+            wait->stillWaiting();
+            waitShown = true;
+        }
+    }
+    if (waitShown)
+        connection->wait()->waitOver();
+    if (!done && waited.elapsed() >= ServerTimeLimits::kLockWaitMs)
+        qCWarning(lcLibrary) << "the change waited" << waited.elapsed() << "ms for rows another client keeps locked";
+    return done;
+}
+
 bool LibraryChanges::storeSnippet(const Snippet &snippet)
 {
     Columns columns;
     for (const SnippetField &field : snippetFields())
         columns.append({field.column, snippet.*field.member});
-    return insertRow(S::kSnippetTable, columns, &snippet.category);
+    return whole([&] { return insertRow(S::kSnippetTable, columns, &snippet.category); });
 }
 
 bool LibraryChanges::addCategory(const QString &name)
 {
-    return insertRow(S::kCategoryTable, {{S::kCategoryName, name}});
+    return whole([&] { return insertRow(S::kCategoryTable, {{S::kCategoryName, name}}); });
 }
 
 bool LibraryChanges::renameCategory(const Category &shown, const QString &newName)
+{
+    return whole([&] { return renameCategoryOnce(shown, newName); });
+}
+
+bool LibraryChanges::deleteCategory(const Category &shown, const BeforeDelete &beforeDelete)
+{
+    return whole([&] { return deleteCategoryOnce(shown, beforeDelete); });
+}
+
+bool LibraryChanges::deleteSnippet(const ShownSnippet &shown, const BeforeDelete &beforeDelete)
+{
+    return whole([&] { return deleteSnippetOnce(shown, beforeDelete); });
+}
+
+bool LibraryChanges::renameCategoryOnce(const Category &shown, const QString &newName)
 {
     SqlTransaction transaction(m_records.database());
     if (!begun(transaction))
@@ -206,7 +256,7 @@ bool LibraryChanges::renameCategory(const Category &shown, const QString &newNam
     return commits(transaction);
 }
 
-bool LibraryChanges::deleteCategory(const Category &shown, const BeforeDelete &beforeDelete)
+bool LibraryChanges::deleteCategoryOnce(const Category &shown, const BeforeDelete &beforeDelete)
 {
     SqlTransaction transaction(m_records.database());
     if (!begun(transaction))
@@ -240,7 +290,7 @@ bool LibraryChanges::deleteCategory(const Category &shown, const BeforeDelete &b
     return commits(transaction);
 }
 
-bool LibraryChanges::deleteSnippet(const ShownSnippet &shown, const BeforeDelete &beforeDelete)
+bool LibraryChanges::deleteSnippetOnce(const ShownSnippet &shown, const BeforeDelete &beforeDelete)
 {
     SqlTransaction transaction(m_records.database());
     if (!begun(transaction))

@@ -49,6 +49,13 @@ public:
 private:
     using Columns = QList<std::pair<QString, QString>>;
 
+    // Runs a change once the library may be changed, and again while another client's row lock
+    // makes it fail, up to the lock wait.
+    bool whole(const std::function<bool()> &change);
+    bool renameCategoryOnce(const Category &shown, const QString &newName);
+    bool deleteCategoryOnce(const Category &shown, const BeforeDelete &beforeDelete);
+    bool deleteSnippetOnce(const ShownSnippet &shown, const BeforeDelete &beforeDelete);
+
     // Inserts one row and reads it back; filedUnder, when given, is a category that must exist.
     bool insertRow(const QString &table, const Columns &columns, const QString *filedUnder = nullptr);
     // What became of a row the user saw, read (and on a server locked) inside the transaction.

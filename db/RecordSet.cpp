@@ -69,6 +69,11 @@ QSqlDatabase RecordSet::database() const
     return m_connection->database();
 }
 
+DbConnection *RecordSet::connection() const
+{
+    return m_connection;
+}
+
 Dialect RecordSet::dialect() const
 {
     return m_connection ? m_connection->dialect() : Dialect::Sqlite;

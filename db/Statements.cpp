@@ -223,6 +223,11 @@ QString quickCheckOf(const QString &table)
     return u"PRAGMA quick_check("_s + quoted(table) + u')';
 }
 
+QString setServerLimitUnlessSet()
+{
+    return u"SELECT set_config(:name, :value, false) WHERE current_setting(:name) = '0'"_s;
+}
+
 QString beginWriteTransaction(Dialect dialect)
 {
     // The server locks rows as a statement reaches them; it has no lock to take up front.

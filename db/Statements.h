@@ -117,6 +117,11 @@ inline const QString kTableParam = QStringLiteral(":table");
 // The test a notes search runs in front of its LIKE (LikePrefilter), installed on the connection.
 inline const QString kLikePrefilterFunction = QStringLiteral("vantrel_may_be_like");
 
+// On the server: gives the setting :name the value :value for the session, unless something already
+// gave it one (the URI's options, the role, the database): only where it is still 0, no limit.
+QString setServerLimitUnlessSet();
+inline const QString kValueParam = QStringLiteral(":value");
+
 // Starts a transaction that holds the write lock from its first statement on.
 QString beginWriteTransaction(Dialect dialect);
 
