@@ -42,8 +42,8 @@ private slots:
 
 private:
     // A library over the size checked whole at start, damaged deep in the snippets' pages or not;
-    // the fixture's own connection let go of it.
-    void makeLargeLibrary(Damage damage);
+    // the fixture's own connection let go of it; *bytes are its bytes as made.
+    void makeLargeLibrary(Damage damage, QByteArray *bytes);
     // The deletion backups beside the library.
     QStringList backups() const;
 
@@ -63,7 +63,7 @@ void TestStartCheck::largeLibraryIsCheckedAfterItsWindowShows_data()
     QTest::newRow("a snippet page damaged") << Damage::InSnippetPages;
 }
 
-void TestStartCheck::makeLargeLibrary(Damage damage)
+void TestStartCheck::makeLargeLibrary(Damage damage, QByteArray *bytes)
 {
     m_fixture = std::make_unique<MainWindowFixture>();
     TestLibrary &library = m_fixture->library();
@@ -87,6 +87,7 @@ void TestStartCheck::makeLargeLibrary(Damage damage)
     } else {
         library.close();
     }
+    *bytes = library.bytes();
 }
 
 QStringList TestStartCheck::backups() const
@@ -97,11 +98,10 @@ QStringList TestStartCheck::backups() const
 void TestStartCheck::largeLibraryIsCheckedAfterItsWindowShows()
 {
     QFETCH(Damage, damage);
-    makeLargeLibrary(damage);
-    if (QTest::currentTestFailed())
-        return;
+    QByteArray before;
+    makeLargeLibrary(damage, &before);
+    QVERIFY(!QTest::currentTestFailed());
     TestLibrary &library = m_fixture->library();
-    const QByteArray before = library.bytes();
 
     QVERIFY(m_fixture->start());
     auto *watch = m_fixture->window().findChild<LibraryDamageWatch *>();
@@ -146,11 +146,10 @@ void TestStartCheck::changeWaitsForTheCheckThatAnotherProcessHoldsOff_data()
 void TestStartCheck::changeWaitsForTheCheckThatAnotherProcessHoldsOff()
 {
     QFETCH(Damage, damage);
-    makeLargeLibrary(damage);
-    if (QTest::currentTestFailed())
-        return;
+    QByteArray before;
+    makeLargeLibrary(damage, &before);
+    QVERIFY(!QTest::currentTestFailed());
     TestLibrary &library = m_fixture->library();
-    const QByteArray before = library.bytes();
 
     HelperProcess holder;
     QVERIFY(m_fixture->start([&] {
