@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -197,6 +198,16 @@ void TestServerWaits::stoppedServerFailsWithinTheConnectLimit()
         QVERIFY2(timer.elapsed() <= ServerTimeLimits::kConnectSeconds * 1000 + 3000,
                  qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(m_messages.takeShown(), Messages{error(u"连接数据库失败！"_s)});
+
+        // So is the companion tool.
+        timer.start();
+        QProcess tool;
+        tool.start(QString::fromUtf8(VANTREL_DB_TOOL), {u"find"_s, m_cluster.uri(), u"--name"_s, u"新"_s});
+        QVERIFY(tool.waitForFinished(ServerTimeLimits::kConnectSeconds * 1000 + 10000));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 1);
+        QVERIFY2(timer.elapsed() <= ServerTimeLimits::kConnectSeconds * 1000 + 3000,
+                 qPrintable(QString::number(timer.elapsed())));
 
         // Once the server answers again, the next save connects and is stored.
         QVERIFY(m_cluster.pause(false));
