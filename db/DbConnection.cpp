@@ -307,9 +307,13 @@ bool DbConnection::openServer(QSqlDatabase &db, const LibraryLocation::ServerPar
 
 bool DbConnection::limitServerSession(const QSqlDatabase &db)
 {
+    QList<std::pair<QString, int>> limits{{u"lock_timeout"_s, ServerTimeLimits::kLockTryMs}};
+    // The statement limit is there for a window that waits; the companion tool's export of a whole
+    // library is one statement that may rightly run longer.
+    if (m_wait)
+        limits.append({u"statement_timeout"_s, ServerTimeLimits::kStatementMs});
     QSqlQuery query(db);
-    for (const auto &[name, ms] : {std::pair{u"lock_timeout"_s, ServerTimeLimits::kLockTryMs},
-                                   std::pair{u"statement_timeout"_s, ServerTimeLimits::kStatementMs}}) {
+    for (const auto &[name, ms] : std::as_const(limits)) {
         if (!query.prepare(Statements::setServerLimitUnlessSet()))
             return false;
         query.bindValue(Statements::kNameParam, name);

@@ -11,7 +11,7 @@ inline constexpr int kConnectSeconds = 5;
 // again, the window painting in between, until kLockWaitMs have passed.
 inline constexpr int kLockTryMs = 200;
 inline constexpr int kLockWaitMs = 5000;
-// The server ends any one statement that runs longer.
+// The server ends any one statement of the program's window that runs longer.
 inline constexpr int kStatementMs = 10000;
 
 } // namespace ServerTimeLimits
