@@ -259,11 +259,22 @@ bool DbConnection::reconnectIfLost()
         m_lost = true;
     if (!m_open || !m_lost)
         return m_open;
+    // One action asks several times (its table, its statement); a server that kept the last try
+    // waiting a moment ago is not waited for again within the same action. One that refused at
+    // once costs nothing to try again.
+    if (m_failedReconnect.isValid() && m_failedReconnect.elapsed() < kReconnectPauseMs)
+        return false;
     // Statements prepared on the lost session went with it; the same connection opens a new one.
     QSqlDatabase db = database();
     db.close();
-    if (!openServer(db, m_serverParameters, u"reconnecting to the server"_s))
+    QElapsedTimer attempt;
+    attempt.start();
+    if (!openServer(db, m_serverParameters, u"reconnecting to the server"_s)) {
+        if (attempt.elapsed() >= kReconnectPauseMs)
+            m_failedReconnect.start();
         return false;
+    }
+    m_failedReconnect.invalidate();
     qCInfo(lcLibrary) << "reconnected to the server";
     m_lost = false;
     return true;

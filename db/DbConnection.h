@@ -3,6 +3,7 @@
 #include "db/Dialect.h"
 #include "db/LibraryLocation.h"
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -109,4 +110,7 @@ private:
     WholeCheck m_wholeCheck = WholeCheck::NotDue;
     LibraryLocation::ServerParameters m_serverParameters;
     LibraryWait *m_wait = nullptr;
+    // When the last reconnect that waited and failed ended.
+    QElapsedTimer m_failedReconnect;
+    static constexpr qint64 kReconnectPauseMs = 1000;
 };
