@@ -115,7 +115,7 @@ void TestRacingClients::otherRuns(Other other, const QStringList &statements)
         return;
     }
     HelperProcess helper;
-    QVERIFY(helper.start(QStringList{u"exec"_s, m_fixture->library().locationText()} + statements));
+    QVERIFY(helper.start(QStringList{u"exec"_s, m_fixture->library().argument()} + statements));
     QCOMPARE(helper.nextLine(), u"done"_s);
     QVERIFY(helper.finish());
 }
@@ -269,7 +269,7 @@ void TestRacingClients::deletionBackupHoldsWhatAnotherFiledMeanwhile()
 
     HelperProcess other;
     QVERIFY(other.start(
-        {u"file-held"_s, m_fixture->library().locationText(), u"StaleA"_s, u"迟到"_s, QString::number(holdMs)}));
+        {u"file-held"_s, m_fixture->library().argument(), u"StaleA"_s, u"迟到"_s, QString::number(holdMs)}));
     QCOMPARE(other.nextLine(), u"holding"_s);
     m_fixture->messages().answerNext(MessageRoutine::kYesResult);
     QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {

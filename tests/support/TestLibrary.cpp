@@ -55,8 +55,8 @@ bool TestLibrary::makeOnServer(QString *error)
         *error = cluster->errorString();
         return false;
     }
-    m_locationText = cluster->uri(m_database);
-    m_location = LibraryLocation::fromText(m_locationText, {});
+    m_argument = cluster->uri(m_database);
+    m_location = LibraryLocation::fromText(m_argument, {});
     return Schema::createServerLibrary(m_location.server(), error);
 }
 
@@ -73,8 +73,8 @@ TestLibrary::TestLibrary(const QString &relativePath)
         return;
     }
     m_path = m_folder.filePath(relativePath);
+    m_argument = m_path;
     m_location = LibraryLocation::file(m_path);
-    m_locationText = m_path;
     if (!m_folder.isValid() || !QDir().mkpath(QFileInfo(m_path).absolutePath()) ||
         !Schema::createLibrary(m_path, &error)) {
         fail(u"cannot make the library %1: %2"_s.arg(m_path, error));
@@ -103,14 +103,14 @@ QString TestLibrary::folder() const
     return m_folder.path();
 }
 
+QString TestLibrary::argument() const
+{
+    return m_argument;
+}
+
 LibraryLocation TestLibrary::location() const
 {
     return m_location;
-}
-
-QString TestLibrary::locationText() const
-{
-    return m_locationText;
 }
 
 int TestLibrary::addCategory(const QString &name)
