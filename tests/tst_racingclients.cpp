@@ -298,8 +298,8 @@ void TestRacingClients::deletionBackupHoldsWhatAnotherFiledMeanwhile()
     QSet<QString> saved;
     ExportReader::Result result;
     while ((result = reader.next(&entry)) == ExportReader::Result::Entry) {
-        if (const auto *snippet = std::get_if<Snippet>(&entry))
-            saved.insert(snippet->name + u'|' + snippet->category);
+        if (const auto *snippet = std::get_if<StoredSnippet>(&entry))
+            saved.insert(QString::fromUtf8(snippet->name()) + u'|' + QString::fromUtf8(snippet->category()));
     }
     QCOMPARE(result, ExportReader::Result::End);
     file.close();

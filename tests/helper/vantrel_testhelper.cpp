@@ -21,12 +21,15 @@
 //                                  another client filing the snippet NAME under CATEGORY: takes the
 //                                  write lock (on a server, locks the category as the program does),
 //                                  inserts, says "holding", commits after MS ms, says "committed"
+//   daily-copy FILE                the program's daily copy of FILE, due or not: "started", then
+//                                  status 0 once the copy is made
 //   load URI PREFIX ROUNDS [SHARED]
 //                                  one client of the load test on the library at URI (LoadClient)
 
 #include "LoadClient.h"
 
 #include "app/MainWindow.h"
+#include "archive/DailyBackup.h"
 #include "ui/MessageRoutine.h"
 #include "app/Program.h"
 #include "db/DbConnection.h"
@@ -38,6 +41,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDate>
 #include <QThread>
 #include <QDialog>
 #include <QLineEdit>
@@ -368,6 +372,19 @@ int fileHeld(const QString &location, const QString &category, const QString &na
     return runAsAnotherClient(location, statements, {{u":name"_s, name}, {u":category"_s, category}}, pauseMs);
 }
 
+int dailyCopy(const QString &path)
+{
+    // An empty folder of copies makes the copy due at once.
+    if (!DailyBackup::isDue(path, QDate::currentDate())) {
+        say(u"not due"_s);
+        return Failure;
+    }
+    DailyBackup backup(path);
+    backup.start(QDate::currentDate());
+    say(u"started"_s);
+    return backup.wait() ? Success : Failure;
+}
+
 int start(const QString &folder)
 {
     const MessageRoutine routine([](const QString &text, int, const QString &) {
@@ -401,6 +418,8 @@ int main(int argc, char *argv[])
         return runAsAnotherClient(arguments.at(1), arguments.mid(2), {}, 0);
     if (mode == u"file-held"_s && arguments.size() == 5)
         return fileHeld(arguments.at(1), arguments.at(2), arguments.at(3), arguments.at(4).toInt());
+    if (mode == u"daily-copy"_s && arguments.size() == 2)
+        return dailyCopy(arguments.at(1));
     if (mode == u"start"_s && arguments.size() == 2)
         return start(arguments.at(1));
     std::fputs("usage: see the head of tests/helper/vantrel_testhelper.cpp\n", stderr);
