@@ -156,24 +156,26 @@ bool LibraryChanges::whole(const std::function<bool()> &change)
     QElapsedTimer waited;
     waited.start();
     bool done = false;
-    bool waitShown = false;
+    bool locked = false;
     for (;;) {
         done = change();
         // A row that another client keeps locked: the change rolled back, and is tried again whole,
         // the window painting in between, until the lock wait is over.
-        if (done || !connection->takeLockWaitFailure() || waited.elapsed() >= ServerTimeLimits::kLockWaitMs)
+        if (done || !connection->takeLockWaitFailure())
             break;
-        if (!waitShown)
+        if (!locked)
             qCInfo(lcLibrary) << "a row is locked by another client: the change is tried again";
-        if (LibraryWait *wait = connection->wait()) {
-            wait->stillWaiting();
-            waitShown = true;
+        locked = true;
+        if (waited.elapsed() >= ServerTimeLimits::kLockWaitMs) {
+            qCWarning(lcLibrary) << "the change waited" << waited.elapsed()
+                                 << "ms for rows another client keeps locked";
+            break;
         }
+        if (LibraryWait *wait = connection->wait())
+            wait->stillWaiting();
     }
-    if (waitShown)
+    if (locked && connection->wait())
         connection->wait()->waitOver();
-    if (!done && waited.elapsed() >= ServerTimeLimits::kLockWaitMs)
-        qCWarning(lcLibrary) << "the change waited" << waited.elapsed() << "ms for rows another client keeps locked";
     return done;
 }
 

@@ -163,7 +163,8 @@ QString selectOtherCategoryNamed(Dialect dialect)
 
 QString selectSnippetsFiledUnder(Dialect dialect)
 {
-    return u"SELECT \"ID\", 源码分类 FROM 源码数据库 WHERE 源码分类 = :category"_s + exactly(dialect);
+    return u"SELECT \"ID\", 源码分类 FROM 源码数据库 WHERE 源码分类 = :category"_s + exactly(dialect) +
+           locking(dialect, u"FOR UPDATE"_s);
 }
 
 QString selectSnippet()

@@ -80,7 +80,8 @@ QString selectSnippetToChange(Dialect dialect);
 QString selectCategory();
 // Another category than :id bearing exactly the name :name (byte for byte).
 QString selectOtherCategoryNamed(Dialect dialect);
-// The ID and category of every snippet filed under exactly the category :category (byte for byte).
+// The ID and category of every snippet filed under exactly the category :category (byte for byte);
+// on the server locked, so that a delete or move waits for them before it saves or changes any.
 QString selectSnippetsFiledUnder(Dialect dialect);
 // The snippet :id.
 QString selectSnippet();
