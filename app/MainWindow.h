@@ -39,6 +39,7 @@ public:
 private:
     void OnMainWindowDestroyed();
     void wireLaunchers();
+    void wireShortcuts();
 
     std::unique_ptr<Ui::MainWindow> ui;
     const QString m_programDir;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QStandardPaths>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -160,13 +161,23 @@ LibraryLocation LibraryLocation::choose(const QStringList &arguments, const QStr
     }
     if (given)
         return fromText(*given, QDir::currentPath());
-    const QString settingsPath = QDir(programDir).filePath(kSettingsFileName);
-    // A link that leads nowhere is a settings file all the same: ignoring it would open the local
-    // library where the user meant another.
-    const QFileInfo settings(settingsPath);
-    if (settings.exists() || settings.isSymLink())
-        return fromSettingsFile(settingsPath, programDir);
-    return file(QDir(programDir).filePath(kLibraryFileName));
+    const QString data = dataFolder(programDir);
+    for (const QString &folder : {programDir, data}) {
+        const QString settingsPath = QDir(folder).filePath(kSettingsFileName);
+        // A link that leads nowhere is a settings file all the same: ignoring it would open the local
+        // library where the user meant another.
+        const QFileInfo settings(settingsPath);
+        if (settings.exists() || settings.isSymLink())
+            return fromSettingsFile(settingsPath, folder);
+    }
+    return file(QDir(data).filePath(kLibraryFileName));
+}
+
+QString LibraryLocation::dataFolder(const QString &programDir)
+{
+    if (QFileInfo::exists(QDir(programDir).filePath(kLibraryFileName)) || QFileInfo(programDir).isWritable())
+        return programDir;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
 LibraryLocation LibraryLocation::fromText(const QString &text, const QString &baseDir)
