@@ -43,6 +43,8 @@ bool LibraryDamageWatch::eventFilter(QObject *watched, QEvent *event)
 
 void LibraryDamageWatch::OnLibraryChecked(bool intact)
 {
+    // A change waiting for the verdict goes on (or is refused) as soon as the message is closed.
+    m_connection.wholeCheckFinished(intact);
     if (intact)
         return;
     if (!m_connection.refuseChanges())

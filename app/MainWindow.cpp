@@ -76,6 +76,7 @@ bool MainWindow::OnMainWindowCreated()
 {
     setWindowTitle(u"Vantrel v" VANTREL_VERSION ""_s);
     SkinH_AttachEx(skinFilePath(m_programDir), QString());
+    数据库连接.setWait(&m_wait);
     if (!数据库连接.connect(m_library)) {
         m_messages.ShowMessage(u"连接数据库失败！"_s, MessageRoutine::kErrorStyle);
         return false;

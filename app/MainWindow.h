@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/UiYield.h"
+#include "ui/WaitIndicator.h"
 #include "db/DbConnection.h"
 #include "db/RecordSet.h"
 
@@ -54,6 +55,7 @@ private:
     const LibraryLocation m_library;
     const MessageRoutine &m_messages;
     UiYield m_yield;
+    WaitIndicator m_wait{m_yield};
     DbConnection 数据库连接;
     RecordSet 记录集1;
     SnippetTree *m_tree;

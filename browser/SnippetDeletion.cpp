@@ -1,11 +1,9 @@
 #include "browser/SnippetDeletion.h"
 
 #include "ui/MessageRoutine.h"
-#include "archive/DeletionBackup.h"
+#include "archive/BackedUpDeletion.h"
 #include "browser/CategoryTree.h"
 #include "browser/SnippetTree.h"
-#include "db/LibraryChanges.h"
-#include "db/RecordSet.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -32,14 +30,16 @@ void SnippetDeletion::DeleteSelectedSnippet()
         m_messages.ShowMessage(u"选择要删除的命令"_s, MessageRoutine::kErrorStyle);
         return;
     }
-    const qint64 id = items.ItemValue(current);
-    const QString name = items.ItemText(current);
-    const QString question = u"是否要删除选中的： "_s + name + u" ？"_s;
+    ShownSnippet shown{items.ItemValue(current), items.ItemText(current), std::nullopt};
+    // Beneath its category the snippet was shown as filed there; among search hits no category shows.
+    if (const int parent = items.itemParent(current); items.isCategoryItem(parent))
+        shown.category = items.ItemText(parent);
+    const QString question = u"是否要删除选中的： "_s + shown.name + u" ？"_s;
     if (m_messages.ShowMessage(question, MessageRoutine::kQuestionStyle, MessageRoutine::kDefaultTitle) !=
         MessageRoutine::kYesResult)
         return;
 
-    if (DeletionBackup(m_records.database()).saveSnippet(id) && LibraryChanges(m_records).deleteSnippet(id))
+    if (BackedUpDeletion(m_records).deleteSnippet(shown))
         m_categoryTree.LoadCategoryTree();
     else
         m_messages.ShowMessage(u"删除失败！"_s, MessageRoutine::kErrorStyle);

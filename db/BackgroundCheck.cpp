@@ -24,7 +24,47 @@ struct BackgroundCheck::Shared {
 
 namespace {
 
-enum class Outcome { Intact, Damaged, Stopped };
+enum class Outcome { Intact, Damaged, Stopped, Busy };
+
+constexpr int kBusyRetryMs = 500;
+constexpr int kStopPollMs = 20;
+
+bool isBusy(int code)
+{
+    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+}
+
+// One run of quick_check over the whole file.
+Outcome checkOnce(sqlite3 *db, const QByteArray &path)
+{
+    const QByteArray check = Statements::kQuickCheck.toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    Outcome outcome = Outcome::Damaged;
+    const int prepared = sqlite3_prepare_v2(db, check.constData(), -1, &statement, nullptr);
+    if (prepared == SQLITE_OK) {
+        int step = sqlite3_step(statement);
+        const QByteArray first = step == SQLITE_ROW
+                                     ? QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)))
+                                     : QByteArray(sqlite3_errmsg(db));
+        const bool ok = step == SQLITE_ROW && first == "ok";
+        if (step == SQLITE_ROW)
+            step = sqlite3_step(statement);
+        if (step == SQLITE_INTERRUPT)
+            outcome = Outcome::Stopped;
+        else if (isBusy(step))
+            outcome = Outcome::Busy;
+        else if (ok && step == SQLITE_DONE)
+            outcome = Outcome::Intact;
+        else
+            qCWarning(lcBackgroundCheck) << "the library" << path << "is damaged:" << first;
+    } else if (isBusy(prepared)) {
+        outcome = Outcome::Busy;
+    } else {
+        qCWarning(lcBackgroundCheck) << "cannot check" << path << ":" << sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(statement);
+    return outcome;
+}
 
 } // namespace
 
@@ -72,26 +112,22 @@ void BackgroundCheck::start()
         }
         if (db) {
             sqlite3_busy_timeout(db, DbConnection::kBusyTimeoutMs);
-            const QByteArray check = Statements::kQuickCheck.toUtf8();
-            sqlite3_stmt *statement = nullptr;
-            if (sqlite3_prepare_v2(db, check.constData(), -1, &statement, nullptr) == SQLITE_OK) {
-                int step = sqlite3_step(statement);
-                const QByteArray first =
-                    step == SQLITE_ROW ? QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)))
-                                       : QByteArray(sqlite3_errmsg(db));
-                const bool ok = step == SQLITE_ROW && first == "ok";
-                if (step == SQLITE_ROW)
-                    step = sqlite3_step(statement);
-                if (step == SQLITE_INTERRUPT)
+            // A lock another process holds keeps the check out; that is no damage, so the check waits
+            // and tries again until it can read, or is stopped.
+            const auto stopped = [&shared] {
+                const QMutexLocker lock(&shared->mutex);
+                return shared->stopped;
+            };
+            for (int tries = 1; (outcome = checkOnce(db, path)) == Outcome::Busy; ++tries) {
+                if (tries == 1)
+                    qCInfo(lcBackgroundCheck) << "another process holds" << path << "locked: the check tries again";
+                for (int slept = 0; slept < kBusyRetryMs && !stopped(); slept += kStopPollMs)
+                    QThread::msleep(kStopPollMs);
+                if (stopped()) {
                     outcome = Outcome::Stopped;
-                else if (ok && step == SQLITE_DONE)
-                    outcome = Outcome::Intact;
-                else
-                    qCWarning(lcBackgroundCheck) << "the library" << path << "is damaged:" << first;
-            } else {
-                qCWarning(lcBackgroundCheck) << "cannot check" << path << ":" << sqlite3_errmsg(db);
+                    break;
+                }
             }
-            sqlite3_finalize(statement);
             const QMutexLocker lock(&shared->mutex);
             if (shared->stopped)
                 outcome = Outcome::Stopped;

@@ -3,6 +3,8 @@
 #include "db/AccessSignature.h"
 #include "db/ConnectionName.h"
 #include "db/LibraryLog.h"
+#include "db/LibraryWait.h"
+#include "db/ServerTimeLimits.h"
 #include "db/StartCheck.h"
 #include "db/LikePrefilter.h"
 #include "db/Statements.h"
@@ -14,7 +16,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <QUrl>
+
+#include <atomic>
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -37,7 +43,9 @@ QString fileUri(const QString &path)
     return u"file://"_s + (absolute.startsWith(u'/') ? u""_s : u"/"_s) + QString::fromLatin1(encoded) + u"?mode=rw"_s;
 }
 
-QStringList columnsOf(const QSqlDatabase &db, const QString &table)
+// The names of a table's columns, none when it does not exist; nothing when they could not be read
+// (a timeout, a lost connection), which is logged as the failure it was and told in *error.
+std::optional<QStringList> columnsOf(const QSqlDatabase &db, const QString &table, QSqlError *error = nullptr)
 {
     QStringList names;
     QSqlQuery query(db);
@@ -46,11 +54,21 @@ QStringList columnsOf(const QSqlDatabase &db, const QString &table)
                           ? query.prepare(Statements::serverColumns()) &&
                                 (query.bindValue(Statements::kTableParam, table), query.exec())
                           : query.exec(Statements::tableInfo(table));
-    if (!read)
-        return {};
+    if (!read) {
+        LibraryLog::failedQuery(query);
+        if (error)
+            *error = query.lastError();
+        return std::nullopt;
+    }
     const int nameField = query.record().indexOf(u"name"_s);
     while (query.next())
         names << query.value(nameField).toString();
+    if (query.lastError().isValid()) {
+        LibraryLog::failedQuery(query);
+        if (error)
+            *error = query.lastError();
+        return std::nullopt;
+    }
     return names;
 }
 
@@ -58,10 +76,14 @@ QStringList columnsOf(const QSqlDatabase &db, const QString &table)
 // server's statements quote every name, so there a name must be spelled exactly.
 bool hasColumns(const QSqlDatabase &db, const QString &table, const QStringList &required)
 {
-    const QStringList present = columnsOf(db, table);
+    const std::optional<QStringList> present = columnsOf(db, table);
+    if (!present) {
+        qCWarning(lcLibrary).noquote() << "refused: the columns of table" << table << "could not be read";
+        return false;
+    }
     const Qt::CaseSensitivity spelling = dialectOf(db) == Dialect::Postgres ? Qt::CaseSensitive : Qt::CaseInsensitive;
     for (const QString &column : required) {
-        if (!present.contains(column, spelling)) {
+        if (!present->contains(column, spelling)) {
             qCWarning(lcLibrary).noquote() << "refused: the library has no column" << column << "in table" << table;
             return false;
         }
@@ -168,6 +190,12 @@ bool DbConnection::ConnectAccess(const QString &path, const QString &password)
         qCWarning(lcLibrary) << "refused: library files have no password";
         return false;
     }
+    // SQLite would read a device or a FIFO as a file: /dev/zero without end, a FIFO waiting for a
+    // writer. A missing file is SQLite's to refuse, which it does without creating it.
+    if (const QFileInfo file(path); file.exists() && !file.isFile()) {
+        qCWarning(lcLibrary).noquote() << "refused:" << path << "is no ordinary file";
+        return false;
+    }
     if (const AccessSignature access = AccessSignature::ofFile(path); access.isAccess()) {
         logAccessLibrary(path, access);
         return false;
@@ -183,6 +211,7 @@ bool DbConnection::ConnectAccess(const QString &path, const QString &password)
                 mergeLogOnClose(db, true) && LikePrefilter::install(db)) {
                 m_open = true;
                 m_wholeCheckDue = !StartCheck::wholeAtStart(fileBytes);
+                m_wholeCheck = m_wholeCheckDue ? WholeCheck::Running : WholeCheck::NotDue;
                 m_path = path;
                 m_fileId = fileIdOf(path);
                 m_logFound = logThere;
@@ -209,19 +238,18 @@ bool DbConnection::connectServer(const LibraryLocation &location)
     Close();
     {
         QSqlDatabase db = addServerConnection(m_connectionName, location.server());
-        if (!db.open()) {
-            LibraryLog::failedOn(db, u"connecting to "_s + location.description());
-        } else if (hasLibraryTables(db)) {
+        if (openServer(db, location.server(), u"connecting to "_s + location.description()) && hasLibraryTables(db)) {
             m_open = true;
             m_server = true;
             m_lost = false;
             m_wholeCheckDue = false;
+            m_wholeCheck = WholeCheck::NotDue;
+            m_serverParameters = location.server();
             m_path.clear();
             m_fileId.reset();
             return true;
-        } else {
-            qCWarning(lcLibrary).noquote() << "refused the library on" << location.description();
         }
+        qCWarning(lcLibrary).noquote() << "refused the library on" << location.description();
         db.close();
     }
     QSqlDatabase::removeDatabase(m_connectionName);
@@ -235,6 +263,9 @@ Dialect DbConnection::dialect() const
 
 void DbConnection::noteFailure(const QSqlError &error)
 {
+    // lock_not_available: the row lock outlasted lock_timeout.
+    if (m_server && error.nativeErrorCode() == u"55P03"_s)
+        m_lockWaitFailure = true;
     if (m_open && m_server && isLostConnection(error)) {
         qCWarning(lcLibrary).noquote() << "the connection to the server is lost:" << error.text();
         m_lost = true;
@@ -248,15 +279,119 @@ bool DbConnection::reconnectIfLost()
         m_lost = true;
     if (!m_open || !m_lost)
         return m_open;
+    // One action asks several times (its table, its statement); a server that kept the last try
+    // waiting a moment ago is not waited for again within the same action. One that refused at
+    // once costs nothing to try again.
+    if (m_failedReconnect.isValid() && m_failedReconnect.elapsed() < kReconnectPauseMs)
+        return false;
     // Statements prepared on the lost session went with it; the same connection opens a new one.
     QSqlDatabase db = database();
     db.close();
-    if (!db.open()) {
-        LibraryLog::failedOn(db, u"reconnecting to the server"_s);
+    QElapsedTimer attempt;
+    attempt.start();
+    if (!openServer(db, m_serverParameters, u"reconnecting to the server"_s)) {
+        if (attempt.elapsed() >= kReconnectPauseMs)
+            m_failedReconnect.start();
         return false;
     }
+    m_failedReconnect.invalidate();
     qCInfo(lcLibrary) << "reconnected to the server";
     m_lost = false;
+    return true;
+}
+
+bool DbConnection::openServer(QSqlDatabase &db, const LibraryLocation::ServerParameters &server,
+                              const QString &attempted)
+{
+    // The trial runs on a connection of its own, made, used and removed on its thread: a Qt
+    // connection belongs to the thread that made it.
+    std::atomic<bool> answered = false;
+    QString trialError;
+    const QString trialName = uniqueConnectionName(u"trial"_s);
+    const std::unique_ptr<QThread> trial(QThread::create([&] {
+        {
+            QSqlDatabase probe = addServerConnection(trialName, server);
+            answered = probe.open();
+            if (!answered)
+                trialError = probe.lastError().text();
+            probe.close();
+        }
+        QSqlDatabase::removeDatabase(trialName);
+    }));
+    trial->start();
+    while (!trial->wait(QDeadlineTimer(kWaitTickMs))) {
+        if (m_wait)
+            m_wait->stillWaiting();
+    }
+    if (m_wait)
+        m_wait->waitOver();
+    if (!answered) {
+        qCWarning(lcLibrary).noquote() << attempted << "failed:" << trialError;
+        return false;
+    }
+    if (!db.open()) {
+        LibraryLog::failedOn(db, attempted);
+        return false;
+    }
+    return limitServerSession(db);
+}
+
+bool DbConnection::limitServerSession(const QSqlDatabase &db)
+{
+    QList<std::pair<QString, int>> limits{{u"lock_timeout"_s, ServerTimeLimits::kLockTryMs}};
+    // The statement limit is there for a window that waits; the companion tool's export of a whole
+    // library is one statement that may rightly run longer.
+    if (m_wait)
+        limits.append({u"statement_timeout"_s, ServerTimeLimits::kStatementMs});
+    QSqlQuery query(db);
+    for (const auto &[name, ms] : std::as_const(limits)) {
+        if (!query.prepare(Statements::setServerLimitUnlessSet()))
+            return false;
+        query.bindValue(Statements::kNameParam, name);
+        query.bindValue(Statements::kValueParam, QString::number(ms));
+        if (!query.exec()) {
+            LibraryLog::failedQuery(query);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DbConnection::takeLockWaitFailure()
+{
+    return std::exchange(m_lockWaitFailure, false);
+}
+
+void DbConnection::setWait(LibraryWait *wait)
+{
+    m_wait = wait;
+}
+
+LibraryWait *DbConnection::wait() const
+{
+    return m_wait;
+}
+
+void DbConnection::wholeCheckFinished(bool intact)
+{
+    m_wholeCheck = intact ? WholeCheck::Passed : WholeCheck::Damaged;
+}
+
+bool DbConnection::mayChange()
+{
+    if (m_wholeCheck == WholeCheck::Running && m_wait) {
+        qCInfo(lcLibrary) << "a change waits for the check of the library to pass";
+        // Each call lets the window's events run, the check's verdict among them.
+        while (m_wholeCheck == WholeCheck::Running) {
+            m_wait->stillWaiting();
+            QThread::msleep(kWaitTickMs);
+        }
+        m_wait->waitOver();
+    }
+    if (m_wholeCheck == WholeCheck::Damaged) {
+        qCWarning(lcLibrary) << "refused: the library is damaged, nothing more is written into it";
+        return false;
+    }
     return true;
 }
 
@@ -269,6 +404,7 @@ void DbConnection::Close()
     m_open = false;
     m_server = false;
     m_lost = false;
+    m_wholeCheck = WholeCheck::NotDue;
 }
 
 bool DbConnection::wholeCheckDue() const
@@ -324,9 +460,15 @@ QSqlDatabase DbConnection::database() const
     return m_open ? QSqlDatabase::database(m_connectionName, false) : QSqlDatabase();
 }
 
-QStringList DbConnection::columns(const QString &table) const
+std::optional<QStringList> DbConnection::columns(const QString &table)
 {
-    return m_open ? columnsOf(database(), table) : QStringList();
+    if (!m_open)
+        return std::nullopt;
+    QSqlError error;
+    const std::optional<QStringList> names = columnsOf(database(), table, &error);
+    if (!names)
+        noteFailure(error);
+    return names;
 }
 
 QSqlDatabase DbConnection::addConnection(const QString &connectionName, const QString &path)
@@ -345,6 +487,14 @@ QSqlDatabase DbConnection::addServerConnection(const QString &connectionName,
     db.setPort(server.port);
     db.setDatabaseName(server.databaseName);
     db.setUserName(server.userName);
-    db.setConnectOptions(server.connectOptions);
+    // A server that does not answer must not keep anyone waiting without end. libpq takes the last
+    // value given for a key, so the URI's own connect_timeout comes after and wins; so does
+    // PGCONNECT_TIMEOUT, which libpq reads only when the options name none.
+    QStringList options;
+    if (qEnvironmentVariableIsEmpty("PGCONNECT_TIMEOUT"))
+        options << u"connect_timeout=%1"_s.arg(ServerTimeLimits::kConnectSeconds);
+    if (!server.connectOptions.isEmpty())
+        options << server.connectOptions;
+    db.setConnectOptions(options.join(u';'));
     return db;
 }

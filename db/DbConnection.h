@@ -3,6 +3,7 @@
 #include "db/Dialect.h"
 #include "db/LibraryLocation.h"
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -13,11 +14,15 @@
 // The program's one connection to its library: a file, or a database on a PostgreSQL server. It never
 // creates a library: a file that is missing, empty, damaged, locked, foreign or encrypted is refused,
 // and so is a server that cannot be reached or a database without both tables and their columns.
+class LibraryWait;
+
 class DbConnection
 {
 public:
     // How long a statement waits for another process's lock before it fails.
     static constexpr int kBusyTimeoutMs = 1000;
+    // How often a wait lets the window paint.
+    static constexpr int kWaitTickMs = 20;
 
     DbConnection();
     ~DbConnection();
@@ -48,9 +53,9 @@ public:
     bool fileInPlace() const;
     // The Qt connection the record set and transactions run on; invalid while closed.
     QSqlDatabase database() const;
-    // The names of a table's columns as the file spells them; empty when the table does
-    // not exist or the connection is closed.
-    QStringList columns(const QString &table) const;
+    // The names of a table's columns as the file spells them; empty when the table does not exist,
+    // nothing when the connection is closed or the query failed (logged as that failure).
+    std::optional<QStringList> columns(const QString &table);
     // The engine the statements are written for.
     Dialect dialect() const;
     // Told of every statement that failed. A server connection that the failure shows to be gone
@@ -58,6 +63,19 @@ public:
     void noteFailure(const QSqlError &error);
     // False while the connection is closed or the server still cannot be reached.
     bool reconnectIfLost();
+    // Whether a failure noted since the last call was a row lock that another client held longer
+    // than one try waits: the change may be tried again.
+    bool takeLockWaitFailure();
+
+    // What keeps the window painting while the library makes it wait; none by default.
+    void setWait(LibraryWait *wait);
+    LibraryWait *wait() const;
+    // The background check's verdict, once it has one.
+    void wholeCheckFinished(bool intact);
+    // Whether a change may be written now. While the background check of a large file runs, a change
+    // waits for it (with the window painting, when there is a wait to show): nothing is written into
+    // a file before the check has passed, and nothing once it found damage.
+    bool mayChange();
 
     // Registers, under connectionName, a Qt connection (not yet opened) to the existing
     // file at path: read and write, never creating the file, with the busy timeout.
@@ -76,6 +94,12 @@ private:
     };
     static std::optional<FileId> fileIdOf(const QString &path);
     bool connectServer(const LibraryLocation &location);
+    // Opens the server connection: first a trial connection on a thread of its own, so that a server
+    // that does not answer keeps the window painting until the connect time limit, then the real
+    // one; then the time limits of the session.
+    // Every failure is logged, with what was attempted.
+    bool openServer(QSqlDatabase &db, const LibraryLocation::ServerParameters &server, const QString &attempted);
+    bool limitServerSession(const QSqlDatabase &db);
 
     QString m_connectionName;
     QString m_path;
@@ -85,4 +109,12 @@ private:
     bool m_server = false;
     bool m_lost = false;
     bool m_logFound = false;
+    bool m_lockWaitFailure = false;
+    enum class WholeCheck { NotDue, Running, Passed, Damaged };
+    WholeCheck m_wholeCheck = WholeCheck::NotDue;
+    LibraryLocation::ServerParameters m_serverParameters;
+    LibraryWait *m_wait = nullptr;
+    // When the last reconnect that waited and failed ended.
+    QElapsedTimer m_failedReconnect;
+    static constexpr qint64 kReconnectPauseMs = 1000;
 };

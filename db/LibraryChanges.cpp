@@ -1,12 +1,16 @@
 #include "db/LibraryChanges.h"
 
+#include "db/DbConnection.h"
 #include "db/LibraryLog.h"
+#include "db/LibraryWait.h"
+#include "db/ServerTimeLimits.h"
 #include "db/RecordSet.h"
 #include "db/SnippetFields.h"
 #include "db/SqlTransaction.h"
 #include "db/Statements.h"
 #include "db/StoredText.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 
 using namespace Qt::Literals::StringLiterals;
@@ -71,11 +75,51 @@ bool LibraryChanges::snippetsFiledUnder(const QString &category, QList<qint64> *
     return true;
 }
 
-bool LibraryChanges::insertRow(const QString &table, const Columns &columns)
+LibraryChanges::Row LibraryChanges::category(const Category &shown)
+{
+    if (!m_records.Open(S::selectCategoryToChange(m_records.dialect()), RecordSet::Kind::Statement,
+                        {{S::kIdParam, shown.id}}))
+        return Row::Unread;
+    if (m_records.IsEof()) {
+        qCWarning(lcLibrary) << "category" << shown.id << "is gone";
+        return Row::Gone;
+    }
+    if (m_records.ReadText(S::kCategoryName) == shown.name)
+        return Row::AsShown;
+    qCWarning(lcLibrary) << "category" << shown.id << "no longer bears the name shown: another hand renamed it";
+    return Row::Changed;
+}
+
+LibraryChanges::Row LibraryChanges::snippet(const ShownSnippet &shown)
+{
+    if (!m_records.Open(S::selectSnippetToChange(m_records.dialect()), RecordSet::Kind::Statement,
+                        {{S::kIdParam, shown.id}}))
+        return Row::Unread;
+    if (m_records.IsEof())
+        return Row::Gone;
+    if (m_records.ReadText(S::kSnippetName) == shown.name &&
+        (!shown.category || m_records.ReadText(S::kSnippetCategory) == *shown.category))
+        return Row::AsShown;
+    qCWarning(lcLibrary) << "snippet" << shown.id
+                         << "is no longer the one shown: another hand renamed it, moved it, or gave its ID to another";
+    return Row::Changed;
+}
+
+bool LibraryChanges::insertRow(const QString &table, const Columns &columns, const QString *filedUnder)
 {
     SqlTransaction transaction(m_records.database());
     if (!begun(transaction))
         return fails();
+    if (filedUnder) {
+        if (!m_records.Open(S::selectCategoryToFileUnder(m_records.dialect()), RecordSet::Kind::Statement,
+                            {{S::kNameParam, *filedUnder}}))
+            return fails();
+        if (m_records.IsEof()) {
+            qCWarning(lcLibrary) << "no category bears the name the snippet is filed under: another hand deleted or "
+                                    "renamed it";
+            return fails();
+        }
+    }
     m_records.Open(table, RecordSet::Kind::Table);
     m_records.AddNew();
     for (const auto &[column, value] : columns) {
@@ -102,33 +146,77 @@ bool LibraryChanges::insertRow(const QString &table, const Columns &columns)
     return commits(transaction);
 }
 
+bool LibraryChanges::whole(const std::function<bool()> &change)
+{
+    DbConnection *connection = m_records.connection();
+    if (!connection || !connection->mayChange())
+        return false;
+    // Only what this change meets counts.
+    connection->takeLockWaitFailure();
+    QElapsedTimer waited;
+    waited.start();
+    bool done = false;
+    bool locked = false;
+    for (;;) {
+        done = change();
+        // A row that another client keeps locked: the change rolled back, and is tried again whole,
+        // the window painting in between, until the lock wait is over.
+        if (done || !connection->takeLockWaitFailure())
+            break;
+        if (!locked)
+            qCInfo(lcLibrary) << "a row is locked by another client: the change is tried again";
+        locked = true;
+        if (waited.elapsed() >= ServerTimeLimits::kLockWaitMs) {
+            qCWarning(lcLibrary) << "the change waited" << waited.elapsed()
+                                 << "ms for rows another client keeps locked";
+            break;
+        }
+        if (LibraryWait *wait = connection->wait())
+            wait->stillWaiting();
+    }
+    if (locked && connection->wait())
+        connection->wait()->waitOver();
+    return done;
+}
+
 bool LibraryChanges::storeSnippet(const Snippet &snippet)
 {
     Columns columns;
     for (const SnippetField &field : snippetFields())
         columns.append({field.column, snippet.*field.member});
-    return insertRow(S::kSnippetTable, columns);
+    return whole([&] { return insertRow(S::kSnippetTable, columns, &snippet.category); });
 }
 
 bool LibraryChanges::addCategory(const QString &name)
 {
-    return insertRow(S::kCategoryTable, {{S::kCategoryName, name}});
+    return whole([&] { return insertRow(S::kCategoryTable, {{S::kCategoryName, name}}); });
 }
 
-bool LibraryChanges::renameCategory(qint64 id, const QString &newName)
+bool LibraryChanges::renameCategory(const Category &shown, const QString &newName)
+{
+    return whole([&] { return renameCategoryOnce(shown, newName); });
+}
+
+bool LibraryChanges::deleteCategory(const Category &shown, const BeforeDelete &beforeDelete)
+{
+    return whole([&] { return deleteCategoryOnce(shown, beforeDelete); });
+}
+
+bool LibraryChanges::deleteSnippet(const ShownSnippet &shown, const BeforeDelete &beforeDelete)
+{
+    return whole([&] { return deleteSnippetOnce(shown, beforeDelete); });
+}
+
+bool LibraryChanges::renameCategoryOnce(const Category &shown, const QString &newName)
 {
     SqlTransaction transaction(m_records.database());
     if (!begun(transaction))
         return fails();
 
-    // The name the row bears now is the one its snippets are filed under.
-    if (!m_records.Open(S::selectCategory(), RecordSet::Kind::Statement, {{S::kIdParam, id}}))
+    if (category(shown) != Row::AsShown)
         return fails();
-    if (m_records.IsEof()) {
-        qCWarning(lcLibrary) << "category" << id << "is gone: nothing to rename";
-        return fails();
-    }
-    const QString oldName = m_records.ReadText(S::kCategoryName);
+    const qint64 id = shown.id;
+    const QString &oldName = shown.name;
     if (!m_records.Open(S::selectOtherCategoryNamed(m_records.dialect()), RecordSet::Kind::Statement,
                         {{S::kNameParam, oldName}, {S::kIdParam, id}}))
         return fails();
@@ -170,24 +258,32 @@ bool LibraryChanges::renameCategory(qint64 id, const QString &newName)
     return commits(transaction);
 }
 
-bool LibraryChanges::deleteCategory(const Category &category)
+bool LibraryChanges::deleteCategoryOnce(const Category &shown, const BeforeDelete &beforeDelete)
 {
     SqlTransaction transaction(m_records.database());
     if (!begun(transaction))
         return fails();
-    // A category or snippet already gone is what the user asked for; one that a trigger keeps is not.
-    if (!m_records.Open(S::deleteCategory(), RecordSet::Kind::Statement, {{S::kIdParam, category.id}}) ||
-        !m_records.Open(S::deleteSnippetsOfCategory(m_records.dialect()), RecordSet::Kind::Statement,
-                        {{S::kCategoryParam, category.name}}))
+    QList<qint64> filed;
+    if (category(shown) != Row::AsShown || !snippetsFiledUnder(shown.name, &filed))
         return fails();
-    if (!m_records.Open(S::selectCategory(), RecordSet::Kind::Statement, {{S::kIdParam, category.id}}))
+    if (beforeDelete && !beforeDelete())
+        return fails();
+    // A snippet that a trigger keeps is still there; one that another tool filed under the name since
+    // the rows were saved is not in the backup, so the count must be the one saved.
+    const QString deleteSnippets = S::deleteSnippetsOfCategory(m_records.dialect());
+    if (!m_records.Open(S::deleteCategory(), RecordSet::Kind::Statement, {{S::kIdParam, shown.id}}) ||
+        !changed(S::deleteCategory(), 1) ||
+        !m_records.Open(deleteSnippets, RecordSet::Kind::Statement, {{S::kCategoryParam, shown.name}}) ||
+        !changed(deleteSnippets, filed.size()))
+        return fails();
+    if (!m_records.Open(S::selectCategory(), RecordSet::Kind::Statement, {{S::kIdParam, shown.id}}))
         return fails();
     if (!m_records.IsEof()) {
-        qCWarning(lcLibrary) << "category" << category.id << "is still there once deleted";
+        qCWarning(lcLibrary) << "category" << shown.id << "is still there once deleted";
         return fails();
     }
     QList<qint64> left;
-    if (!snippetsFiledUnder(category.name, &left))
+    if (!snippetsFiledUnder(shown.name, &left))
         return fails();
     if (!left.isEmpty()) {
         qCWarning(lcLibrary) << left.size() << "snippets of the category are still there once deleted";
@@ -196,16 +292,25 @@ bool LibraryChanges::deleteCategory(const Category &category)
     return commits(transaction);
 }
 
-bool LibraryChanges::deleteSnippet(qint64 id)
+bool LibraryChanges::deleteSnippetOnce(const ShownSnippet &shown, const BeforeDelete &beforeDelete)
 {
     SqlTransaction transaction(m_records.database());
     if (!begun(transaction))
         return fails();
-    if (!m_records.Open(S::deleteSnippet(), RecordSet::Kind::Statement, {{S::kIdParam, id}}) ||
-        !m_records.Open(S::selectSnippet(), RecordSet::Kind::Statement, {{S::kIdParam, id}}))
+    switch (snippet(shown)) {
+    case Row::AsShown: break;
+    // Already gone is what the user asked for.
+    case Row::Gone: return commits(transaction);
+    case Row::Changed:
+    case Row::Unread: return fails();
+    }
+    if (beforeDelete && !beforeDelete())
+        return fails();
+    if (!m_records.Open(S::deleteSnippet(), RecordSet::Kind::Statement, {{S::kIdParam, shown.id}}) ||
+        !m_records.Open(S::selectSnippet(), RecordSet::Kind::Statement, {{S::kIdParam, shown.id}}))
         return fails();
     if (!m_records.IsEof()) {
-        qCWarning(lcLibrary) << "snippet" << id << "is still there once deleted";
+        qCWarning(lcLibrary) << "snippet" << shown.id << "is still there once deleted";
         return fails();
     }
     return commits(transaction);

@@ -164,7 +164,10 @@ LibraryLocation LibraryLocation::choose(const QStringList &arguments, const QStr
     const QString data = dataFolder(programDir);
     for (const QString &folder : {programDir, data}) {
         const QString settingsPath = QDir(folder).filePath(kSettingsFileName);
-        if (QFileInfo::exists(settingsPath))
+        // A link that leads nowhere is a settings file all the same: ignoring it would open the local
+        // library where the user meant another.
+        const QFileInfo settings(settingsPath);
+        if (settings.exists() || settings.isSymLink())
             return fromSettingsFile(settingsPath, folder);
     }
     return file(QDir(data).filePath(kLibraryFileName));
@@ -187,6 +190,9 @@ LibraryLocation LibraryLocation::fromText(const QString &text, const QString &ba
         return refused(Problem::InvalidUri, u"a URI of a scheme other than postgresql://"_s);
     if (text.isEmpty())
         return refused(Problem::InvalidUri, u"an empty library location"_s);
+    // The system would read the path only up to the NUL, and open another file.
+    if (text.contains(QChar(0)))
+        return refused(Problem::InvalidUri, u"a library path holding NUL"_s);
     return file(QDir::cleanPath(QDir(baseDir).absoluteFilePath(text)));
 }
 
@@ -287,11 +293,23 @@ LibraryLocation LibraryLocation::fromUri(const QString &uri)
 // are comments. The one key is "library", a URI or a path relative to the program's folder.
 LibraryLocation LibraryLocation::fromSettingsFile(const QString &path, const QString &programDir)
 {
+    // Only an ordinary file is read, and only so much of it: a device never ends, and opening a FIFO
+    // waits for a writer that may never come.
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return refused(Problem::InvalidSettingsFile, path + u" is no ordinary file, or a link to none"_s);
+    if (info.size() > kSettingsFileMaxBytes)
+        return refused(Problem::InvalidSettingsFile,
+                       u"%1 is larger than %2 bytes"_s.arg(path).arg(kSettingsFileMaxBytes));
     QFile settings(path);
     if (!settings.open(QIODevice::ReadOnly | QIODevice::Text))
         return refused(Problem::InvalidSettingsFile, u"cannot read %1: %2"_s.arg(path, settings.errorString()));
+    const QByteArray bytes = settings.read(kSettingsFileMaxBytes + 1);
+    if (bytes.size() > kSettingsFileMaxBytes)
+        return refused(Problem::InvalidSettingsFile,
+                       u"%1 is larger than %2 bytes"_s.arg(path).arg(kSettingsFileMaxBytes));
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8(settings.readAll());
+    const QString text = utf8(bytes);
     if (utf8.hasError())
         return refused(Problem::InvalidSettingsFile, path + u" is not UTF-8 text"_s);
     std::optional<QString> library;

@@ -32,6 +32,8 @@ public:
     static inline const QString kLibraryFileName = QStringLiteral("db.Mdb");
     static inline const QString kSettingsFileName = QStringLiteral("vantrel.ini");
     static inline const QString kLibraryOption = QStringLiteral("--library");
+    // A settings file holds one line that matters; anything much larger is no settings file.
+    static constexpr qint64 kSettingsFileMaxBytes = 64 * 1024;
 
     // The library the program opens: the --library argument when given, else the "library" entry
     // of the settings file in programDir or else in the data folder when that file exists, else

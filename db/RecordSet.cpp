@@ -69,6 +69,11 @@ QSqlDatabase RecordSet::database() const
     return m_connection->database();
 }
 
+DbConnection *RecordSet::connection() const
+{
+    return m_connection;
+}
+
 Dialect RecordSet::dialect() const
 {
     return m_connection ? m_connection->dialect() : Dialect::Sqlite;
@@ -112,7 +117,11 @@ void RecordSet::Close()
 
 bool RecordSet::openTable(const QString &table)
 {
-    m_tableColumns = m_connection->columns(table);
+    // A query that failed is logged as what it was; only a table without columns is missing.
+    const std::optional<QStringList> columns = m_connection->columns(table);
+    if (!columns)
+        return false;
+    m_tableColumns = *columns;
     if (m_tableColumns.isEmpty()) {
         qCWarning(lcLibrary) << "no table" << table << "in the library";
         return false;

@@ -43,6 +43,8 @@ public:
     // record set; invalid while unbound. A server connection lost at an earlier action is opened
     // again first.
     QSqlDatabase database() const;
+    // The bound connection, for what a change asks of it beyond its statements; none while unbound.
+    DbConnection *connection() const;
     // The engine of the bound connection, for the statements that differ between engines.
     Dialect dialect() const;
     // For a statement run on database() outside the record set, e.g. a transaction's start: a

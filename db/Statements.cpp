@@ -157,6 +157,33 @@ QString moveSnippetsToCategory(Dialect dialect)
     return u"UPDATE 源码数据库 SET 源码分类 = :name WHERE 源码分类 = :category"_s + exactly(dialect);
 }
 
+namespace {
+
+// SQLite's write transaction holds the whole file from its start; the server locks row by row.
+QString locking(Dialect dialect, const QString &lock)
+{
+    return dialect == Dialect::Postgres ? u' ' + lock : QString();
+}
+
+} // namespace
+
+QString selectCategoryToChange(Dialect dialect)
+{
+    return u"SELECT \"ID\", 名称分类 FROM 分类名称 WHERE \"ID\" = :id"_s + locking(dialect, u"FOR UPDATE"_s);
+}
+
+QString selectCategoryToFileUnder(Dialect dialect)
+{
+    return u"SELECT \"ID\" FROM 分类名称 WHERE 名称分类 = :name"_s + exactly(dialect) + u" LIMIT 1"_s +
+           locking(dialect, u"FOR SHARE"_s);
+}
+
+QString selectSnippetToChange(Dialect dialect)
+{
+    return u"SELECT \"ID\", 源码名称, 源码分类 FROM 源码数据库 WHERE \"ID\" = :id"_s +
+           locking(dialect, u"FOR UPDATE"_s);
+}
+
 QString selectCategory()
 {
     return u"SELECT \"ID\", 名称分类 FROM 分类名称 WHERE \"ID\" = :id"_s;
@@ -169,7 +196,8 @@ QString selectOtherCategoryNamed(Dialect dialect)
 
 QString selectSnippetsFiledUnder(Dialect dialect)
 {
-    return u"SELECT \"ID\", 源码分类 FROM 源码数据库 WHERE 源码分类 = :category"_s + exactly(dialect);
+    return u"SELECT \"ID\", 源码分类 FROM 源码数据库 WHERE 源码分类 = :category"_s + exactly(dialect) +
+           locking(dialect, u"FOR UPDATE"_s);
 }
 
 QString selectSnippet()
@@ -227,6 +255,11 @@ QString refuseChanges(Dialect dialect)
 QString quickCheckOf(const QString &table)
 {
     return u"PRAGMA quick_check("_s + quoted(table) + u')';
+}
+
+QString setServerLimitUnlessSet()
+{
+    return u"SELECT set_config(:name, :value, false) WHERE current_setting(:name) = '0'"_s;
 }
 
 QString beginWriteTransaction(Dialect dialect)

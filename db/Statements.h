@@ -68,12 +68,24 @@ QString renameCategory();
 // Files every snippet filed under exactly the category :category (byte for byte) under :name.
 QString moveSnippetsToCategory(Dialect dialect);
 
+// What a change reads inside its transaction to see that the rows are still those the user saw. On
+// the server each also locks the row it finds until the transaction ends: FOR UPDATE where the change
+// alters or deletes it, FOR SHARE where a new snippet is filed under the category, so that no other
+// client's rename or delete of the category can slip in between the check and the commit.
+// The ID and name of the category :id.
+QString selectCategoryToChange(Dialect dialect);
+// One row when a category named exactly :name (byte for byte) exists.
+QString selectCategoryToFileUnder(Dialect dialect);
+// The ID, name and category of the snippet :id.
+QString selectSnippetToChange(Dialect dialect);
+
 // What the changes read back to see that they did what they meant.
 // The category :id.
 QString selectCategory();
 // Another category than :id bearing exactly the name :name (byte for byte).
 QString selectOtherCategoryNamed(Dialect dialect);
-// The ID and category of every snippet filed under exactly the category :category (byte for byte).
+// The ID and category of every snippet filed under exactly the category :category (byte for byte);
+// on the server locked, so that a delete or move waits for them before it saves or changes any.
 QString selectSnippetsFiledUnder(Dialect dialect);
 // The snippet :id.
 QString selectSnippet();
@@ -109,6 +121,11 @@ inline const QString kTableParam = QStringLiteral(":table");
 
 // The test a notes search runs in front of its LIKE (LikePrefilter), installed on the connection.
 inline const QString kLikePrefilterFunction = QStringLiteral("vantrel_may_be_like");
+
+// On the server: gives the setting :name the value :value for the session, unless something already
+// gave it one (the URI's options, the role, the database): only where it is still 0, no limit.
+QString setServerLimitUnlessSet();
+inline const QString kValueParam = QStringLiteral(":value");
 
 // Starts a transaction that holds the write lock from its first statement on.
 QString beginWriteTransaction(Dialect dialect);

@@ -4,7 +4,7 @@
 
 #include "ui/EdgeLayout.h"
 #include "ui/MessageRoutine.h"
-#include "archive/DeletionBackup.h"
+#include "archive/BackedUpDeletion.h"
 #include "db/LibraryChanges.h"
 #include "db/LibraryReads.h"
 #include "ui/TreeRequests.h"
@@ -115,7 +115,8 @@ void CategoryManagerDialog::RenameCategory()
     if (m_messages.ShowMessage(question, MessageRoutine::kQuestionStyle) != MessageRoutine::kYesResult)
         return;
     // The category's snippets go along with it, so that they stay listed beneath it.
-    if (!LibraryChanges(m_records).renameCategory(ui->编辑框3->text().toLongLong(), newName)) {
+    // The category as the user picked it: another client may have renamed or deleted it since.
+    if (!LibraryChanges(m_records).renameCategory({ui->编辑框3->text().toLongLong(), oldName}, newName)) {
         m_messages.ShowMessage(u"严重错误！"_s, MessageRoutine::kErrorStyle);
         return;
     }
@@ -139,8 +140,7 @@ void CategoryManagerDialog::DeleteCategory()
                              u"删除指定分类名称会连同删除该分类下与该分类名称相符的所有的代码！"_s;
     if (m_messages.ShowMessage(question, MessageRoutine::kQuestionStyle) != MessageRoutine::kYesResult)
         return;
-    if (DeletionBackup(m_records.database()).saveCategory(category.id, category.name) &&
-        LibraryChanges(m_records).deleteCategory(category))
+    if (BackedUpDeletion(m_records).deleteCategory(category))
         LoadCategoryList();
     else
         m_messages.ShowMessage(u"删除失败！"_s, MessageRoutine::kErrorStyle);

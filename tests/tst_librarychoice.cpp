@@ -17,11 +17,14 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <sys/stat.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-enum class Given { CommandLine, SettingsFile };
+// A FIFO is made in the program's folder under the name given, and named on the command line.
+enum class Given { CommandLine, SettingsFile, Fifo };
 
 struct Choice {
     Given given;
@@ -100,6 +103,9 @@ void TestLibraryChoice::refusedLocationEndsTheProgram_data()
         Given::CommandLine, u"postgresql://vantrel@%2Fno%2Fsuch%2Ffolder/vantrel"_s, u"连接数据库失败！"_s};
     QTest::newRow("settings file without a library")
         << Choice{Given::SettingsFile, u"colour = blue\n"_s, u"设置文件无效！"_s};
+    // Neither is read: /dev/zero would fill the memory, a FIFO keep the start waiting for a writer.
+    QTest::newRow("library a device") << Choice{Given::CommandLine, u"/dev/zero"_s, u"连接数据库失败！"_s};
+    QTest::newRow("library a FIFO") << Choice{Given::Fifo, u"fifo.Mdb"_s, u"连接数据库失败！"_s};
     QTest::newRow("settings file with a password")
         << Choice{Given::SettingsFile, u"library = postgresql://a@h/d?password=x\n"_s, u"数据库地址中不得含有密码！"_s};
 }
@@ -111,6 +117,9 @@ void TestLibraryChoice::refusedLocationEndsTheProgram()
     QStringList arguments{u"vantrel"_s};
     if (choice.given == Given::CommandLine) {
         arguments << LibraryLocation::kLibraryOption << choice.text;
+    } else if (choice.given == Given::Fifo) {
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(choice.text)).constData(), 0600), 0);
+        arguments << LibraryLocation::kLibraryOption << dir.filePath(choice.text);
     } else {
         QFile settings(dir.filePath(LibraryLocation::kSettingsFileName));
         QVERIFY(settings.open(QIODevice::WriteOnly));

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace Qt::Literals::StringLiterals;
 Q_DECLARE_METATYPE(LibraryLocation::Kind)
 Q_DECLARE_METATYPE(LibraryLocation::Problem)
@@ -29,7 +31,8 @@ class TestLibraryLocation : public QObject
     Q_OBJECT
 
 public:
-    enum class Settings { Absent, Text, Folder };
+    // What stands where the settings file is looked for.
+    enum class Settings { Absent, Text, Folder, DanglingLink, LinkLoop, Fifo, Device, Oversized };
     Q_ENUM(Settings)
 
 private slots:
@@ -224,6 +227,23 @@ void TestLibraryLocation::choosesTheLibrary_data()
         << Kind::File << QString();
     QTest::newRow("settings file that cannot be read")
         << QStringList() << Settings::Folder << QString() << Problem::InvalidSettingsFile << Kind::File << QString();
+    // Each of these would otherwise open db.Mdb beside the program without a word, never end, or wait.
+    QTest::newRow("settings file a link to nothing") << QStringList() << Settings::DanglingLink << QString()
+                                                     << Problem::InvalidSettingsFile << Kind::File << QString();
+    QTest::newRow("settings file a loop of links")
+        << QStringList() << Settings::LinkLoop << QString() << Problem::InvalidSettingsFile << Kind::File << QString();
+    QTest::newRow("settings file a FIFO")
+        << QStringList() << Settings::Fifo << QString() << Problem::InvalidSettingsFile << Kind::File << QString();
+    QTest::newRow("settings file a link to a device")
+        << QStringList() << Settings::Device << QString() << Problem::InvalidSettingsFile << Kind::File << QString();
+    QTest::newRow("settings file too large")
+        << QStringList() << Settings::Oversized << QString() << Problem::InvalidSettingsFile << Kind::File << QString();
+    QTest::newRow("settings file naming a path with NUL")
+        << QStringList() << Settings::Text << u"library = a"_s + QChar(0) + u"b\n"_s << Problem::InvalidSettingsFile
+        << Kind::File << QString();
+    QTest::newRow("command line naming a path with NUL")
+        << QStringList{option, u"a"_s + QChar(0) + u"b"_s} << Settings::Absent << QString() << Problem::InvalidUri
+        << Kind::File << QString();
     QTest::newRow("option without its value")
         << QStringList{option} << Settings::Absent << QString() << Problem::InvalidUri << Kind::File << QString();
     QTest::newRow("option given twice") << QStringList{option, uri, option, uri} << Settings::Absent << QString()
@@ -248,6 +268,22 @@ void TestLibraryLocation::choosesTheLibrary()
         QVERIFY(file.write(settingsText.toUtf8()) >= 0);
     } else if (settings == Settings::Folder) {
         QVERIFY(QDir().mkdir(settingsPath));
+    } else if (settings == Settings::DanglingLink) {
+        QVERIFY(QFile::link(programDir.filePath(u"gone.ini"_s), settingsPath));
+    } else if (settings == Settings::LinkLoop) {
+        QVERIFY(QFile::link(programDir.filePath(u"other.ini"_s), settingsPath));
+        QVERIFY(QFile::link(settingsPath, programDir.filePath(u"other.ini"_s)));
+    } else if (settings == Settings::Fifo) {
+        QCOMPARE(::mkfifo(QFile::encodeName(settingsPath).constData(), 0600), 0);
+    } else if (settings == Settings::Device) {
+        QVERIFY(QFile::link(u"/dev/zero"_s, settingsPath));
+    } else if (settings == Settings::Oversized) {
+        QFile file(settingsPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray comment = "# " + QByteArray(78, 'x') + '\n';
+        for (qint64 written = 0; written <= LibraryLocation::kSettingsFileMaxBytes; written += comment.size())
+            QVERIFY(file.write(comment) == comment.size());
+        QVERIFY(file.write("library = db.Mdb\n") > 0);
     }
     if (problem != Problem::None)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^library location refused: "_s));

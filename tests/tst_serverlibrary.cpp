@@ -1,10 +1,12 @@
 // The library on a server of the test's own: the connection's checks, verified changes, rights,
 // a lost connection, and the companion tool moving a library between a file and the server.
 
+#include "support/LibraryWarnings.h"
 #include "support/PgCluster.h"
 
 #include "db/DbConnection.h"
 #include "db/LibraryChanges.h"
+#include "db/LibraryReads.h"
 #include "db/LibraryLocation.h"
 #include "db/RecordSet.h"
 #include "db/Statements.h"
@@ -81,6 +83,7 @@ private slots:
     void storesExactlyOrFails();
     void readOnlyRoleFailsEveryChange();
     void lostConnectionFailsThenReconnects();
+    void failedIntrospectionIsLoggedAsTheFailure();
     void toolMovesALibraryToTheServerAndBack();
     void toolCarriesEveryServerTextExactly();
     void fileOnlyVerbsRefuseAServer();
@@ -176,8 +179,9 @@ void TestServerLibrary::storesExactlyOrFails()
     QFETCH(StoredCase, row);
     const QString text = textOf(row.text);
     LibraryChanges changes(*m_records);
-    QCOMPARE(changes.storeSnippet({0, text, text, text, text, text, text, text}), row.stored);
+    // The category first: a snippet is only filed under one that exists.
     QCOMPARE(changes.addCategory(text), row.stored);
+    QCOMPARE(changes.storeSnippet({0, text, text, text, text, text, text, text}), row.stored);
     QCOMPARE(count(S::kSnippetTable), row.stored ? 1 : 0);
     QCOMPARE(count(S::kCategoryTable), row.stored ? 1 : 0);
     if (!row.stored)
@@ -191,7 +195,7 @@ void TestServerLibrary::storesExactlyOrFails()
     QSqlQuery category = query(u"SELECT \"ID\" FROM 分类名称"_s);
     QVERIFY(category.next());
     const qint64 id = category.value(0).toLongLong();
-    QVERIFY(changes.renameCategory(id, text + u'2'));
+    QVERIFY(changes.renameCategory({id, text}, text + u'2'));
     QVERIFY(m_records->Open(S::selectSnippetsOfCategory(m_records->dialect()), RecordSet::Kind::Statement,
                             {{S::kCategoryParam, text + u'2'}}));
     QVERIFY(!m_records->IsEof());
@@ -213,11 +217,11 @@ void TestServerLibrary::readOnlyRoleFailsEveryChange()
     LibraryChanges changes(records);
     QVERIFY(!changes.addCategory(u"乙"_s));
     QVERIFY(!changes.storeSnippet({0, u"新"_s, u"甲"_s, {}, {}, {}, {}, {}}));
-    QVERIFY(!changes.renameCategory(categoryId, u"丙"_s));
+    QVERIFY(!changes.renameCategory({categoryId, u"甲"_s}, u"丙"_s));
     QVERIFY(!changes.deleteCategory({categoryId, u"甲"_s}));
     QSqlQuery snippet = query(u"SELECT \"ID\" FROM 源码数据库"_s);
     QVERIFY(snippet.next());
-    QVERIFY(!changes.deleteSnippet(snippet.value(0).toLongLong()));
+    QVERIFY(!changes.deleteSnippet({snippet.value(0).toLongLong(), u"名"_s, u"甲"_s}));
     QCOMPARE(count(S::kCategoryTable), 1);
     QCOMPARE(count(S::kSnippetTable), 1);
     QSqlQuery name = query(u"SELECT \"名称分类\" FROM 分类名称"_s);
@@ -244,6 +248,23 @@ void TestServerLibrary::lostConnectionFailsThenReconnects()
     QVERIFY(!LibraryChanges(*m_records).addCategory(u"丙"_s));
     QVERIFY(LibraryChanges(*m_records).addCategory(u"丙"_s));
     QCOMPARE(count(S::kCategoryTable), 3);
+}
+
+void TestServerLibrary::failedIntrospectionIsLoggedAsTheFailure()
+{
+    QVERIFY(LibraryChanges(*m_records).addCategory(u"甲"_s));
+    QVERIFY2(m_cluster.kill(PgCluster::KillMode::Immediate) && m_cluster.restart(),
+             qPrintable(m_cluster.errorString()));
+    // The first read after the restart asks for the table's columns on the old session: that query
+    // failed, and the table is still there.
+    LibraryWarnings warnings;
+    QStringList names;
+    LibraryReads(*m_records).categoryNames([&](const QString &name) { names << name; });
+    const QString log = warnings.messages().join(u'\n');
+    QVERIFY2(!log.contains(u"no table"_s) && !log.contains(u"no column"_s), qPrintable(log));
+    QVERIFY2(log.contains(u"statement failed: SELECT column_name"_s), qPrintable(log));
+    // The failure told the connection it was lost, so the same read connected again.
+    QCOMPARE(names, QStringList{u"甲"_s});
 }
 
 void TestServerLibrary::toolMovesALibraryToTheServerAndBack()

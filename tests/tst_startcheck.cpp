@@ -1,4 +1,6 @@
+#include "support/HelperProcess.h"
 #include "support/MainWindowFixture.h"
+#include "support/WaitWatch.h"
 
 #include "app/LibraryDamageWatch.h"
 #include "ui/MessageRoutine.h"
@@ -9,7 +11,9 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 namespace S = Statements;
@@ -33,7 +37,16 @@ private slots:
     void largeLibraryIsCheckedAfterItsWindowShows_data();
     void largeLibraryIsCheckedAfterItsWindowShows();
 
+    void changeWaitsForTheCheckThatAnotherProcessHoldsOff_data();
+    void changeWaitsForTheCheckThatAnotherProcessHoldsOff();
+
 private:
+    // A library over the size checked whole at start, damaged deep in the snippets' pages or not;
+    // the fixture's own connection let go of it; *bytes are its bytes as made.
+    void makeLargeLibrary(Damage damage, QByteArray *bytes);
+    // The deletion backups beside the library.
+    QStringList backups() const;
+
     std::unique_ptr<MainWindowFixture> m_fixture;
 };
 
@@ -50,9 +63,8 @@ void TestStartCheck::largeLibraryIsCheckedAfterItsWindowShows_data()
     QTest::newRow("a snippet page damaged") << Damage::InSnippetPages;
 }
 
-void TestStartCheck::largeLibraryIsCheckedAfterItsWindowShows()
+void TestStartCheck::makeLargeLibrary(Damage damage, QByteArray *bytes)
 {
-    QFETCH(Damage, damage);
     m_fixture = std::make_unique<MainWindowFixture>();
     TestLibrary &library = m_fixture->library();
     QString error;
@@ -75,7 +87,21 @@ void TestStartCheck::largeLibraryIsCheckedAfterItsWindowShows()
     } else {
         library.close();
     }
-    const QByteArray before = library.bytes();
+    *bytes = library.bytes();
+}
+
+QStringList TestStartCheck::backups() const
+{
+    return QDir(QDir(m_fixture->library().folder()).filePath(u"backups"_s)).entryList(QDir::Files);
+}
+
+void TestStartCheck::largeLibraryIsCheckedAfterItsWindowShows()
+{
+    QFETCH(Damage, damage);
+    QByteArray before;
+    makeLargeLibrary(damage, &before);
+    QVERIFY(!QTest::currentTestFailed());
+    TestLibrary &library = m_fixture->library();
 
     QVERIFY(m_fixture->start());
     auto *watch = m_fixture->window().findChild<LibraryDamageWatch *>();
@@ -105,6 +131,65 @@ void TestStartCheck::largeLibraryIsCheckedAfterItsWindowShows()
     m_fixture->destroyWindow();
     QVERIFY(library.reopen());
     QCOMPARE(library.value(u"SELECT count(*) FROM 源码数据库"_s).toInt(), damage == Damage::None ? 15999 : 16000);
+}
+
+void TestStartCheck::changeWaitsForTheCheckThatAnotherProcessHoldsOff_data()
+{
+    QTest::addColumn<Damage>("damage");
+    QTest::newRow("intact") << Damage::None;
+    QTest::newRow("a snippet page damaged") << Damage::InSnippetPages;
+}
+
+// Another process holds the file locked as the window shows, so the check cannot read it yet; the
+// user deletes a snippet meanwhile. The check waits for the lock instead of calling the file
+// damaged, the delete waits for the check with the window painting, and then is done or refused.
+void TestStartCheck::changeWaitsForTheCheckThatAnotherProcessHoldsOff()
+{
+    QFETCH(Damage, damage);
+    QByteArray before;
+    makeLargeLibrary(damage, &before);
+    QVERIFY(!QTest::currentTestFailed());
+    TestLibrary &library = m_fixture->library();
+
+    HelperProcess holder;
+    QVERIFY(m_fixture->start([&] {
+        const int category = m_fixture->itemNamed(SyntheticLibrary::categoryName(0));
+        m_fixture->tree()->setCurrentIndex(m_fixture->items().indexOfItem(category));
+        m_fixture->tree()->expand(m_fixture->items().indexOfItem(category));
+        const QList<int> snippets = m_fixture->items().childItems(category);
+        QVERIFY(!snippets.isEmpty());
+        m_fixture->tree()->setCurrentIndex(m_fixture->items().indexOfItem(snippets.first()));
+        QVERIFY(holder.start({u"hold-lock"_s, library.path(), u"exclusive"_s}));
+        QCOMPARE(holder.nextLine(), u"locked"_s);
+    }));
+    auto *watch = m_fixture->window().findChild<LibraryDamageWatch *>();
+    QVERIFY(watch);
+    QVERIFY(!watch->isDone());
+
+    // The lock goes a while after the click, while the delete waits.
+    QTimer::singleShot(1500, this, [&holder] { holder.writeLine({}); });
+    WaitWatch painted;
+    m_fixture->messages().answerNext(MessageRoutine::kYesResult);
+    m_fixture->control<QAbstractButton>(u"按钮3"_s)->click();
+    QVERIFY(watch->isDone());
+    QVERIFY(holder.finish());
+    QVERIFY2(painted.paintsWhileBusy() > 0, "the window did not paint while the delete waited for the check");
+
+    const QList<ScriptedMessages::Shown> shown = m_fixture->messages().takeShown();
+    QCOMPARE(shown.size(), damage == Damage::None ? 1 : 3);
+    if (damage == Damage::InSnippetPages) {
+        QCOMPARE(shown.at(1).text, LibraryDamageWatch::kDamagedText);
+        QCOMPARE(shown.at(2).text, u"删除失败！"_s);
+        // Nothing at all was written: neither into the library nor a backup of what was not deleted.
+        QCOMPARE(backups(), QStringList());
+        m_fixture->destroyWindow();
+        QCOMPARE(library.bytes(), before);
+        return;
+    }
+    QCOMPARE(backups().size(), 1);
+    m_fixture->destroyWindow();
+    QVERIFY(library.reopen());
+    QCOMPARE(library.value(u"SELECT count(*) FROM 源码数据库"_s).toInt(), 15999);
 }
 
 QTEST_MAIN(TestStartCheck)

@@ -148,12 +148,16 @@ bool LoadClient::ownRound(int round)
         return false;
     const qint64 id = categoryId(category);
     if (!step(u"rename"_s, category, renamed,
-              [&] { return id != 0 && LibraryChanges(m_records).renameCategory(id, renamed); }) ||
+              [&] {
+                  return id != 0 && LibraryChanges(m_records).renameCategory({id, category}, renamed);
+              }) ||
         !expand(renamed, {first, second}, none))
         return false;
     const qint64 firstId = snippetId(renamed, first);
     if (!step(u"delete-snippet"_s, first, renamed,
-              [&] { return firstId != 0 && LibraryChanges(m_records).deleteSnippet(firstId); }) ||
+              [&] {
+                  return firstId != 0 && LibraryChanges(m_records).deleteSnippet({firstId, first, renamed});
+              }) ||
         !expand(renamed, {second}, none))
         return false;
     return round % 2 == 0 || step(u"delete-category"_s, renamed, {}, [&] {
@@ -177,6 +181,7 @@ bool LoadClient::sharedRound(int round)
         return true;
     }
     const qint64 id = snippetId(m_shared, name);
-    return step(u"delete-snippet"_s, name, m_shared,
-                [&] { return id != 0 && LibraryChanges(m_records).deleteSnippet(id); });
+    return step(u"delete-snippet"_s, name, m_shared, [&] {
+        return id != 0 && LibraryChanges(m_records).deleteSnippet({id, name, m_shared});
+    });
 }

@@ -15,6 +15,13 @@
 //   start FOLDER                   starts the program as if installed in FOLDER (its data folder
 //                                  that of the program, vantrel), reports each message it shows as
 //                                  "MESSAGE text", and ends with the program's status
+//   exec LOCATION SQL...           another client of the library at LOCATION (a file or a URI): the
+//                                  statements in one transaction on a connection of its own, then
+//                                  "done", or "failed reason" and status 1
+//   file-held LOCATION CATEGORY NAME MS
+//                                  another client filing the snippet NAME under CATEGORY: takes the
+//                                  write lock (on a server, locks the category as the program does),
+//                                  inserts, says "holding", commits after MS ms, says "committed"
 //   daily-copy FILE                the program's daily copy of FILE, due or not: "started", then
 //                                  status 0 once the copy is made
 //   load URI PREFIX ROUNDS [SHARED]
@@ -26,13 +33,17 @@
 #include "archive/DailyBackup.h"
 #include "ui/MessageRoutine.h"
 #include "app/Program.h"
+#include "db/DbConnection.h"
+#include "db/RecordSet.h"
 #include "db/Schema.h"
 #include "support/DialogUser.h"
 #include "support/LibraryChange.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDate>
+#include <QThread>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -298,6 +309,70 @@ int writeNow(const QString &path)
     return problem.isEmpty() ? Success : Failure;
 }
 
+// A connection of the helper's own to the library at location, not yet opened.
+QSqlDatabase ownConnection(const LibraryLocation &location, const QString &connectionName)
+{
+    if (location.kind() == LibraryLocation::Kind::Server)
+        return DbConnection::addServerConnection(connectionName, location.server());
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connectionName);
+    db.setDatabaseName(location.filePath());
+    db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(DbConnection::kBusyTimeoutMs));
+    return db;
+}
+
+// Runs the statements in order on a transaction of the client's own; the last is the commit, after
+// pause once the others ran.
+int runAsAnotherClient(const QString &locationText, const QStringList &statements, const Bindings &values, int pauseMs)
+{
+    const QString connectionName = u"other-client"_s;
+    const LibraryLocation location = LibraryLocation::fromText(locationText, QDir::currentPath());
+    QString problem;
+    {
+        QSqlDatabase db = ownConnection(location, connectionName);
+        if (!db.open())
+            problem = db.lastError().text();
+        const bool server = location.kind() == LibraryLocation::Kind::Server;
+        QSqlQuery query(db);
+        if (problem.isEmpty() && !query.exec(server ? u"BEGIN"_s : u"BEGIN IMMEDIATE"_s))
+            problem = query.lastError().text();
+        for (const QString &statement : statements) {
+            if (!problem.isEmpty())
+                break;
+            query.prepare(statement);
+            for (const auto &[name, value] : values) {
+                if (statement.contains(name))
+                    query.bindValue(name, value);
+            }
+            if (!query.exec())
+                problem = query.lastError().text();
+        }
+        if (problem.isEmpty() && pauseMs > 0) {
+            say(u"holding"_s);
+            QThread::msleep(pauseMs);
+        }
+        if (problem.isEmpty() && !query.exec(u"COMMIT"_s))
+            problem = query.lastError().text();
+        if (pauseMs > 0 && problem.isEmpty())
+            say(u"committed"_s);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    if (pauseMs == 0 || !problem.isEmpty())
+        say(problem.isEmpty() ? u"done"_s : u"failed "_s + problem);
+    return problem.isEmpty() ? Success : Failure;
+}
+
+int fileHeld(const QString &location, const QString &category, const QString &name, int pauseMs)
+{
+    const bool server = LibraryLocation::fromText(location, {}).kind() == LibraryLocation::Kind::Server;
+    QStringList statements;
+    if (server)
+        statements << u"SELECT 1 FROM \"分类名称\" WHERE \"名称分类\" = :category FOR SHARE"_s;
+    statements << u"INSERT INTO \"源码数据库\" (\"源码名称\", \"源码分类\", \"代码区域\", \"引用Api\", \"引用数据\", "
+                  u"\"引用常量\", \"源码备注\") VALUES (:name, :category, 'code', '', '', '', '')"_s;
+    return runAsAnotherClient(location, statements, {{u":name"_s, name}, {u":category"_s, category}}, pauseMs);
+}
+
 int dailyCopy(const QString &path)
 {
     // An empty folder of copies makes the copy due at once.
@@ -342,6 +417,10 @@ int main(int argc, char *argv[])
     if (mode == u"load"_s && (arguments.size() == 4 || arguments.size() == 5))
         return LoadClient(LibraryLocation::fromText(arguments.at(1), {}), arguments.at(2), arguments.value(4))
             .run(arguments.at(3).toInt());
+    if (mode == u"exec"_s && arguments.size() >= 3)
+        return runAsAnotherClient(arguments.at(1), arguments.mid(2), {}, 0);
+    if (mode == u"file-held"_s && arguments.size() == 5)
+        return fileHeld(arguments.at(1), arguments.at(2), arguments.at(3), arguments.at(4).toInt());
     if (mode == u"daily-copy"_s && arguments.size() == 2)
         return dailyCopy(arguments.at(1));
     if (mode == u"start"_s && arguments.size() == 2)

@@ -11,11 +11,13 @@ using namespace Qt::Literals::StringLiterals;
 MainWindowFixture::MainWindowFixture() = default;
 MainWindowFixture::~MainWindowFixture() = default;
 
-bool MainWindowFixture::start()
+bool MainWindowFixture::start(const std::function<void()> &beforeShow)
 {
     m_window = std::make_unique<MainWindow>(m_library.folder(), m_library.location(), m_messages.routine());
     if (!m_window->OnMainWindowCreated())
         return false;
+    if (beforeShow)
+        beforeShow();
     m_window->show();
     return QTest::qWaitForWindowExposed(m_window.get());
 }

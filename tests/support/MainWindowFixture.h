@@ -21,8 +21,9 @@ public:
     MainWindowFixture();
     ~MainWindowFixture();
 
-    // Starts the program on the library as it stands; false when start-up failed.
-    bool start();
+    // Starts the program on the library as it stands; false when start-up failed. beforeShow runs
+    // once the library is open and the tree filled, before the window shows.
+    bool start(const std::function<void()> &beforeShow = {});
     // Destroys the window, as the end of the program does; the library stays.
     void destroyWindow();
 

@@ -252,6 +252,16 @@ qint64 PgCluster::postmasterPid() const
     return ok && pid > 0 ? pid : -1;
 }
 
+bool PgCluster::pause(bool paused)
+{
+    const qint64 pid = postmasterPid();
+    if (!m_running || pid < 0)
+        return fail(u"the server is not running"_s);
+    if (::kill(pid_t(pid), paused ? SIGSTOP : SIGCONT) != 0)
+        return fail(u"cannot signal the postmaster %1"_s.arg(pid));
+    return true;
+}
+
 bool PgCluster::kill(KillMode mode)
 {
     if (!m_running)

@@ -40,6 +40,9 @@ public:
     // Ends the server abruptly, as a crash would; restart() brings it back on the same socket.
     bool kill(KillMode mode);
     bool restart();
+    // SIGSTOP to the postmaster, or SIGCONT: a server that stops answering new connections while the
+    // sessions it already serves go on.
+    bool pause(bool paused);
     bool isRunning() const;
     QString errorString() const;
 
