@@ -364,7 +364,7 @@ void TestSnippetViewer::firstItemOfARebuildOpensOnItsFirstClick()
 
     // So does the first hit of each search, though the item shown last had the same number.
     for (const auto &[keyword, shown] : {std::pair{u"%"_s, u"half"_s}, std::pair{u"全"_s, u"whole"_s}}) {
-        QVERIFY(m_fixture->whileDialogOpen(u"按钮2"_s, [&keyword](QDialog *dialog) {
+        QVERIFY(m_fixture->whileDialogOpen(u"按钮2"_s, [&keyword = keyword](QDialog *dialog) {
             QTest::mouseClick(dialog->findChild<QCheckBox *>(u"选择框1"_s), Qt::LeftButton);
             QInputMethodEvent typed;
             typed.setCommitString(keyword);
