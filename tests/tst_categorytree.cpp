@@ -1,6 +1,7 @@
 #include "support/ArrivalWatch.h"
 #include "support/MainWindowFixture.h"
 #include "support/WindowSystemInput.h"
+#include "support/Patience.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -257,7 +258,6 @@ void TestCategoryTree::clickDuringALoopRunsAfterIt()
     QEventLoop eventLoop;
     int snippetsWhenClicked = -1;
     bool uiRanDuringLoop = false;
-    bool watchdogFired = false;
     connect(button, &QPushButton::clicked, &eventLoop, [&] {
         snippetsWhenClicked = int(m_fixture->items().childItems(1).size());
         eventLoop.quit();
@@ -272,13 +272,7 @@ void TestCategoryTree::clickDuringALoopRunsAfterIt()
             },
             [&] { return qint64(m_fixture->items().childItems(1).size()); });
     });
-    QTimer::singleShot(5000, &eventLoop, [&] {
-        watchdogFired = true;
-        eventLoop.quit();
-    });
-    eventLoop.exec();
-
-    QVERIFY(!watchdogFired);
+    QVERIFY2(execPatiently(eventLoop), "the click did not arrive after the expansion");
     // The tree showed part of the snippets while the rest were still being read.
     QVERIFY(uiRanDuringLoop);
     // The click waited for the expansion, which was not cut short by it.
@@ -302,7 +296,7 @@ void TestCategoryTree::closeDuringALoopWaitsForItsEnd()
     openExpander(1);
     QVERIFY(!closedDuringLoop);
     QCOMPARE(m_fixture->items().childItems(1).size(), kSnippets);
-    QTRY_VERIFY(!m_fixture->window().isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->window().isVisible(), kPatienceMs);
 }
 
 QTEST_MAIN(TestCategoryTree)

@@ -1,5 +1,6 @@
 #include "app/Program.h"
 #include "support/MainWindowFixture.h"
+#include "support/Patience.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -86,7 +87,7 @@ void TestMainWindow::programRunsUntilItsWindowCloses()
     ScriptedMessages messages;
     QString title;
     QTimer::singleShot(0, this, [&title] {
-        QTRY_VERIFY(QApplication::activeWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow(), kPatienceMs);
         title = QApplication::activeWindow()->windowTitle();
         QApplication::activeWindow()->close();
     });

@@ -2,6 +2,7 @@
 #include "support/ArrivalWatch.h"
 #include "support/MainWindowFixture.h"
 #include "support/WindowSystemInput.h"
+#include "support/Patience.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -443,9 +444,9 @@ void TestSearchDialog::clickDuringASearchWaitsForIt()
         QVERIFY(dialog->isVisible());
 
         if (staysOpen)
-            QTRY_COMPARE(searches, 2);
+            QTRY_COMPARE_WITH_TIMEOUT(searches, 2, kPatienceMs);
         else
-            QTRY_VERIFY(!dialog->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), kPatienceMs);
     });
     // The hits showed as they came, and the click waited for the running search, which it did not
     // cut short.

@@ -1,6 +1,7 @@
 #include "support/DialogUser.h"
 
 #include "app/DialogLauncher.h"
+#include "support/Patience.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,8 +20,9 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // How often the driver looks for modal dialogs left open; one found twice in a row fails the
-// drive, so a test ends within two intervals instead of hanging.
-constexpr int kWatchdogIntervalMs = 1000;
+// drive, so a test ends within two intervals instead of hanging. No correct test leaves another
+// modal window up for long, but a loaded machine may make one take seconds.
+constexpr int kWatchdogIntervalMs = 10'000;
 
 DialogLauncher *launcherBehind(QAbstractButton *button)
 {
@@ -111,7 +113,7 @@ bool DialogUser::whileOpen(QAbstractButton *launcher, const std::function<void(Q
             // Runs once the dialog's own modal loop has started.
             QTimer::singleShot(0, dialog, [&, dialog] {
                 // Input reaches the dialog the way it reaches it on screen only once it is active.
-                if (QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; })) {
+                if (QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; }, kPatienceMs)) {
                     work(dialog);
                     worked = true;
                 } else {

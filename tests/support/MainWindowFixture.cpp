@@ -1,6 +1,7 @@
 #include "support/MainWindowFixture.h"
 
 #include "support/DialogUser.h"
+#include "support/Patience.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -17,7 +18,7 @@ bool MainWindowFixture::start()
     if (!m_window->OnMainWindowCreated())
         return false;
     m_window->show();
-    return QTest::qWaitForWindowExposed(m_window.get());
+    return QTest::qWaitForWindowExposed(m_window.get(), kPatienceMs);
 }
 
 void MainWindowFixture::destroyWindow()

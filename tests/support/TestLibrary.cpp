@@ -49,9 +49,9 @@ bool TestLibrary::makeOnServer(QString *error)
     PgCluster *cluster = sharedCluster(error);
     if (!cluster)
         return false;
+    // The cluster is this process's own and new, so no database of this name can exist yet.
     m_database = u"library_%1"_s.arg(++made);
-    if (!cluster->execute(u"postgres"_s, {u"DROP DATABASE IF EXISTS "_s + m_database + u" WITH (FORCE)"_s}) ||
-        !cluster->createDatabase(m_database)) {
+    if (!cluster->createDatabase(m_database)) {
         *error = cluster->errorString();
         return false;
     }
