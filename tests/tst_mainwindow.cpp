@@ -1,4 +1,6 @@
 #include "app/Program.h"
+#include "archive/BackupFolder.h"
+#include "archive/DailyBackup.h"
 #include "support/MainWindowFixture.h"
 #include "support/Patience.h"
 
@@ -82,18 +84,34 @@ void TestMainWindow::failedStartEndsTheProgram()
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }
 
+// Behind the window the program makes the day's copy of a file library.
 void TestMainWindow::programRunsUntilItsWindowCloses()
 {
+    TestLibrary &library = m_fixture->library();
+    library.addSnippet(u"一"_s, u"甲"_s, u"code"_s);
+    const QDir backups(BackupFolder::of(library.path()));
+    const auto dailyCopies = [&backups] {
+        return backups.entryList({DailyBackup::kPrefix + u'*' + DailyBackup::kSuffix}, QDir::Files);
+    };
     ScriptedMessages messages;
     QString title;
-    QTimer::singleShot(0, this, [&title] {
+    bool copiedWhileRunning = false;
+    QTimer::singleShot(0, this, [&] {
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow(), kPatienceMs);
         title = QApplication::activeWindow()->windowTitle();
+        // The end of the program stops a copy under way, so the window stays until it stands.
+        copiedWhileRunning = QTest::qWaitFor([&] { return !dailyCopies().isEmpty(); }, kPatienceMs);
         QApplication::activeWindow()->close();
     });
-    QCOMPARE(runProgram(m_fixture->library().folder(), messages.routine()), 0);
+    QCOMPARE(runProgram(library.folder(), messages.routine()), 0);
     QCOMPARE(title, u"Vantrel v1.0"_s);
     QVERIFY(messages.shown().isEmpty());
+    QVERIFY2(copiedWhileRunning, "the program made no daily copy of its library");
+    const QStringList copies = dailyCopies();
+    QCOMPARE(copies.size(), 1);
+    TestLibrary check(u"check.Mdb"_s);
+    QVERIFY(check.exec(u"ATTACH DATABASE :path AS copy"_s, {{u":path"_s, backups.filePath(copies.first())}}));
+    QCOMPARE(check.value(u"SELECT 代码区域 FROM copy.源码数据库 WHERE 源码名称 = '一'"_s).toString(), u"code"_s);
 }
 
 void TestMainWindow::startUpState()
