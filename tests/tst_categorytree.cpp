@@ -38,6 +38,7 @@ private slots:
     void gesturesRaiseTheExpandEvent_data();
     void gesturesRaiseTheExpandEvent();
     void rebuildDropsSnippetItems();
+    void categoriesArriveWhileTheWindowPaints();
     void clickDuringALoopRunsAfterIt();
     void closeDuringALoopWaitsForItsEnd();
 
@@ -245,6 +246,18 @@ void TestCategoryTree::rebuildDropsSnippetItems()
     m_fixture->control<QPushButton>(u"按钮_初始"_s)->click();
     QCOMPARE(categoryLevel(), (QStringList{u"甲="_s, u"新="_s}));
     QCOMPARE(m_fixture->items().itemAt(m_fixture->tree()->currentIndex()), 1);
+}
+
+void TestCategoryTree::categoriesArriveWhileTheWindowPaints()
+{
+    // Enough categories that reading them takes many yield intervals, also in a fast build.
+    constexpr int kCategories = 100000;
+    QVERIFY(m_fixture->start());
+    QVERIFY(m_fixture->library().addCategories(kCategories));
+    const bool uiRanWhileLoading = uiRanWhileArriving([&] { m_fixture->control<QPushButton>(u"按钮_初始"_s)->click(); },
+                                                      [&] { return qint64(m_fixture->items().childItems(0).size()); });
+    QCOMPARE(m_fixture->items().childItems(0).size(), kCategories);
+    QVERIFY2(uiRanWhileLoading, "the window had no turn while the category level was filled");
 }
 
 void TestCategoryTree::clickDuringALoopRunsAfterIt()

@@ -1,5 +1,7 @@
 #include "support/MainWindowFixture.h"
 
+#include "db/SnippetsByName.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -32,6 +34,7 @@ private slots:
     void namesInReadingOrder_data();
     void namesInReadingOrder();
     void longListsInOrder();
+    void longSortHandsBackBetweenShortSteps();
 
 private:
     void list(Listing listing);
@@ -145,6 +148,42 @@ void TestNameOrder::longListsInOrder()
             expected.append((parity ? u"a"_s : u"B"_s) + u"%1"_s.arg(i, 5, 10, QChar(u'0')));
     }
     QCOMPARE(m_fixture->childTexts(1), expected);
+}
+
+// The sort of a long listing gives the window its turns all the way through: the first one after
+// a small part of the names has been put in order, the last one once all of them are, so that the
+// window waits neither for the first sorting of every name nor for the final merges.
+void TestNameOrder::longSortHandsBackBetweenShortSteps()
+{
+    constexpr int kCount = 100000;
+    SnippetsByName names;
+    // Scrambled, so that a name sorted is almost always a name moved: the ID is where it was added.
+    for (int i = 0; i < kCount; ++i)
+        names.add(i, u"名%1"_s.arg((qint64(i) * 7919) % kCount, 6, 10, QChar(u'0')));
+    const auto order = [&names] {
+        QList<qint64> ids;
+        ids.reserve(names.size());
+        for (qsizetype i = 0; i < names.size(); ++i)
+            ids.append(names.at(i).id);
+        return ids;
+    };
+    int turns = 0;
+    qsizetype movedAtFirstTurn = -1;
+    QList<qint64> orderAtLastTurn;
+    names.sort([&] {
+        orderAtLastTurn = order();
+        if (turns++ == 0) {
+            movedAtFirstTurn = 0;
+            for (qsizetype i = 0; i < orderAtLastTurn.size(); ++i)
+                movedAtFirstTurn += orderAtLastTurn.at(i) == i ? 0 : 1;
+        }
+    });
+    QVERIFY2(turns > 0, "the sort never handed control back");
+    QVERIFY2(movedAtFirstTurn <= kCount / 10,
+             qPrintable(u"%1 of %2 names had been put in order at the first turn"_s.arg(movedAtFirstTurn).arg(kCount)));
+    QVERIFY2(orderAtLastTurn == order(), "the sort went on after its last turn");
+    for (qsizetype i = 1; i < names.size(); ++i)
+        QVERIFY(names.at(i - 1).name < names.at(i).name);
 }
 
 QTEST_MAIN(TestNameOrder)

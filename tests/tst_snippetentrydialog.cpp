@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -45,6 +46,7 @@ private slots:
     void failedSaveKeepsEveryBox();
     void onlyBackRebuildsTheTree_data();
     void onlyBackRebuildsTheTree();
+    void categoryChoicesArriveWhileTheWindowPaints();
 
 private:
     // Fills in the boxes and picks the category, failing the test when the category is no choice.
@@ -374,6 +376,31 @@ void TestSnippetEntryDialog::onlyBackRebuildsTheTree()
     }
     QCOMPARE(level, categoryLevel);
     QCOMPARE(m_fixture->library().value(u"SELECT count(*) FROM 源码数据库"_s).toInt(), 2);
+}
+
+void TestSnippetEntryDialog::categoryChoicesArriveWhileTheWindowPaints()
+{
+    // Enough categories that reading them takes many yield intervals, also in a fast build.
+    constexpr int kCategories = 100000;
+    QVERIFY(m_fixture->library().addCategories(kCategories));
+    QVERIFY(m_fixture->start());
+    // The choices are filled while the dialog is being made, before it shows: counted wherever
+    // the list is whenever the window has a turn.
+    QList<int> counts;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, &ticker, [&] {
+        if (const auto *choices = m_fixture->window().findChild<QComboBox *>(u"组合框1"_s))
+            counts.append(choices->count());
+    });
+    ticker.start(0);
+    int listed = 0;
+    QVERIFY(m_fixture->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
+        ticker.stop();
+        listed = dialog->findChild<QComboBox *>(u"组合框1"_s)->count();
+    }));
+    QCOMPARE(listed, kCategories);
+    QVERIFY2(std::any_of(counts.cbegin(), counts.cend(), [](int count) { return count > 0 && count < kCategories; }),
+             "the window had no turn while the category choices were filled");
 }
 
 QTEST_MAIN(TestSnippetEntryDialog)

@@ -1,4 +1,5 @@
 #include "browser/OutputBox.h"
+#include "support/ArrivalWatch.h"
 #include "support/MainWindowFixture.h"
 
 #include <QApplication>
@@ -91,6 +92,7 @@ private slots:
     void firstItemOfARebuildOpensOnItsFirstClick();
     void editsCanBeUndoneAndRedone();
     void eachShownTextStartsAnEmptyHistory();
+    void aLongFieldArrivesWhileTheWindowPaints();
 
 private:
     void startWith(const QList<Row> &rows);
@@ -420,6 +422,20 @@ void TestSnippetViewer::eachShownTextStartsAnEmptyHistory()
     QCOMPARE(output()->document()->availableUndoSteps(), 0);
     QTest::keyClick(output(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(output()->text(), u"notes"_s);
+}
+
+void TestSnippetViewer::aLongFieldArrivesWhileTheWindowPaints()
+{
+    // Enough lines that the box takes them in many parts and yield intervals, also in a fast build.
+    QString notes;
+    for (int line = 0; line < 40000; ++line)
+        notes += u"备注 %1 "_s.arg(line) + QString(80, u'x') + u'\n';
+    startWith({{u"长"_s, u"code"_s, {}, {}, {}, notes}});
+    perform(select(u"长"_s));
+    const bool uiRanWhileShowing =
+        uiRanWhileArriving([&] { perform(radio(5)); }, [&] { return qint64(output()->document()->characterCount()); });
+    QVERIFY(output()->text() == notes);
+    QVERIFY2(uiRanWhileShowing, "the window had no turn while the notes were put in the box");
 }
 
 QTEST_MAIN(TestSnippetViewer)

@@ -111,6 +111,13 @@ int TestLibrary::addCategory(const QString &name)
     return insert(Statements::kCategoryTable, {Statements::kCategoryName}, {name});
 }
 
+bool TestLibrary::addCategories(int count)
+{
+    return exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :count) "
+                u"INSERT INTO 分类名称 (名称分类) SELECT '分类' || substr(CAST(1000000 + i AS TEXT), 2) FROM n"_s,
+                {{u":count"_s, count}});
+}
+
 int TestLibrary::addSnippet(const QString &name, const QString &category, const QString &code,
                             const QString &dllDeclarations, const QString &dataTypes, const QString &constants,
                             const QString &notes)

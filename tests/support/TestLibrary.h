@@ -47,6 +47,8 @@ public:
                    const QString &notes = {});
     // snippet.id is not used: the ID is the library's to give.
     int addSnippet(const Snippet &snippet);
+    // count categories named 分类000001, 分类000002, ... in one statement; false when it failed.
+    bool addCategories(int count);
 
     // Any statement, for fixtures: a trigger, a CHECK table, a lock held by another connection.
     bool exec(const QString &sql, const Bindings &values = {});
