@@ -109,6 +109,7 @@ private slots:
     void successOnlyWhenStoredExactly_data();
     void successOnlyWhenStoredExactly();
     void renameOfCategoryGoneMeanwhileFails();
+    void repeatDroppedByATriggerIsNoSuccess();
     void deletingSnippetGoneMeanwhile_data();
     void deletingSnippetGoneMeanwhile();
     void categoryMatchedByteForByte_data();
@@ -296,6 +297,31 @@ void TestDataSafety::renameOfCategoryGoneMeanwhileFails()
         QVERIFY(!warnings.messages().isEmpty());
     }));
     QCOMPARE(libraryRows(library), (QStringList{u"1|甲"_s, u"1|片|乙"_s}));
+}
+
+// A trigger that drops a repeat of a row: the statement succeeds, and the connection's newest row
+// is still the first one, which reads back exactly as typed. Only the count of rows the statement
+// saved tells that the second one never was.
+void TestDataSafety::repeatDroppedByATriggerIsNoSuccess()
+{
+    if (TestLibrary::onServer())
+        QSKIP("SQLite triggers: a server library refuses through its role's rights instead");
+    TestLibrary &library = m_fixture->library();
+    QVERIFY(library.exec(u"CREATE TRIGGER 不重复 BEFORE INSERT ON 分类名称 "
+                         u"WHEN EXISTS (SELECT 1 FROM 分类名称 WHERE 名称分类 = NEW.名称分类) "
+                         u"BEGIN SELECT RAISE(IGNORE); END"_s));
+    QVERIFY(m_fixture->start());
+    const LibraryWarnings warnings;
+    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
+        for (int time = 0; time < 2; ++time) {
+            DialogUser::paste(dialog->findChild<QLineEdit *>(u"编辑框1"_s), u"甲"_s);
+            DialogUser::press(dialog, u"按钮1"_s);
+        }
+    }));
+    const ScriptedMessages::Shown added{u"新增成功！"_s, MessageRoutine::kInformationStyle, u"提示"_s};
+    QCOMPARE(m_fixture->messages().takeShown(), (Messages{added, error(u"严重错误！"_s)}));
+    QCOMPARE(libraryRows(library), QStringList{u"1|甲"_s});
+    QVERIFY(!warnings.messages().isEmpty());
 }
 
 void TestDataSafety::deletingSnippetGoneMeanwhile_data()
