@@ -85,7 +85,7 @@ ExportReader::Result ExportReader::next(Entry *entry)
         return invalid(problem);
     const auto text = [&object](const QString &key) { return object.value(key).toString(); };
     if (kind == F::kCategoryKind)
-        *entry = Category{text(F::kNameKey)};
+        *entry = CategoryEntry{text(F::kNameKey)};
     else
         *entry = Snippet{.name = text(F::kNameKey),
                          .category = text(F::kCategoryKey),

@@ -13,10 +13,11 @@ class QIODevice;
 class ExportReader
 {
 public:
-    struct Category {
+    // A category line: the file gives a category its name alone, no ID.
+    struct CategoryEntry {
         QString name;
     };
-    using Entry = std::variant<Category, Snippet>;
+    using Entry = std::variant<CategoryEntry, Snippet>;
     enum class Result { Entry, End, Invalid };
 
     explicit ExportReader(QIODevice &device);

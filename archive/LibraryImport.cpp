@@ -120,7 +120,7 @@ bool LibraryImport::run(QIODevice &file, bool dryRun, Counts *counts, QString *e
             return false;
         }
         bool found = false;
-        if (const auto *category = std::get_if<ExportReader::Category>(&entry)) {
+        if (const auto *category = std::get_if<ExportReader::CategoryEntry>(&entry)) {
             findCategory.bindValue(S::kNameParam, category->name);
             if (!exists(findCategory, &found, error))
                 return false;

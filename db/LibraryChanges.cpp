@@ -170,24 +170,24 @@ bool LibraryChanges::renameCategory(qint64 id, const QString &newName)
     return commits(transaction);
 }
 
-bool LibraryChanges::deleteCategory(const Category &category)
+bool LibraryChanges::deleteCategory(qint64 id, const QString &name)
 {
     SqlTransaction transaction(m_records.database());
     if (!begun(transaction))
         return fails();
     // A category or snippet already gone is what the user asked for; one that a trigger keeps is not.
-    if (!m_records.Open(S::deleteCategory(), RecordSet::Kind::Statement, {{S::kIdParam, category.id}}) ||
+    if (!m_records.Open(S::deleteCategory(), RecordSet::Kind::Statement, {{S::kIdParam, id}}) ||
         !m_records.Open(S::deleteSnippetsOfCategory(m_records.dialect()), RecordSet::Kind::Statement,
-                        {{S::kCategoryParam, category.name}}))
+                        {{S::kCategoryParam, name}}))
         return fails();
-    if (!m_records.Open(S::selectCategory(), RecordSet::Kind::Statement, {{S::kIdParam, category.id}}))
+    if (!m_records.Open(S::selectCategory(), RecordSet::Kind::Statement, {{S::kIdParam, id}}))
         return fails();
     if (!m_records.IsEof()) {
-        qCWarning(lcLibrary) << "category" << category.id << "is still there once deleted";
+        qCWarning(lcLibrary) << "category" << id << "is still there once deleted";
         return fails();
     }
     QList<qint64> left;
-    if (!snippetsFiledUnder(category.name, &left))
+    if (!snippetsFiledUnder(name, &left))
         return fails();
     if (!left.isEmpty()) {
         qCWarning(lcLibrary) << left.size() << "snippets of the category are still there once deleted";

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "db/Category.h"
 #include "db/Snippet.h"
 
 #include <QList>
@@ -29,8 +28,8 @@ public:
     // Gives the category its new name and takes the snippets filed under its old name along, unless
     // another category still bears that old name: its snippets then stay with it.
     bool renameCategory(qint64 id, const QString &newName);
-    // The category row and every snippet filed under exactly its name.
-    bool deleteCategory(const Category &category);
+    // The category row and every snippet filed under exactly name, its name as the user saw it.
+    bool deleteCategory(qint64 id, const QString &name);
     // A snippet that is already gone counts as deleted.
     bool deleteSnippet(qint64 id);
 

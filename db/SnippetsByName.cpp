@@ -73,7 +73,7 @@ qsizetype SnippetsByName::size() const
     return qsizetype(m_snippets.size());
 }
 
-const SnippetsByName::Snippet &SnippetsByName::at(qsizetype index) const
+const SnippetsByName::IdAndName &SnippetsByName::at(qsizetype index) const
 {
     return m_snippets[size_t(m_order[size_t(index)])];
 }
@@ -82,8 +82,8 @@ bool SnippetsByName::less(int a, int b) const
 {
     if (const int byKey = m_keys[size_t(a)].compare(m_keys[size_t(b)]))
         return byKey < 0;
-    const Snippet &first = m_snippets[size_t(a)];
-    const Snippet &second = m_snippets[size_t(b)];
+    const IdAndName &first = m_snippets[size_t(a)];
+    const IdAndName &second = m_snippets[size_t(b)];
     if (const int byCodePoints = compareCodePoints(first.name, second.name))
         return byCodePoints < 0;
     return first.id < second.id;

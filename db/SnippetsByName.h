@@ -13,7 +13,8 @@
 class SnippetsByName
 {
 public:
-    struct Snippet {
+    // A listed snippet: all a listing needs of it.
+    struct IdAndName {
         qint64 id;
         QString name;
     };
@@ -27,13 +28,13 @@ public:
 
     qsizetype size() const;
     // Once sorted: index 0 is the first in ascending order.
-    const Snippet &at(qsizetype index) const;
+    const IdAndName &at(qsizetype index) const;
 
 private:
     bool less(int a, int b) const;
 
     QCollator m_collator;
-    std::vector<Snippet> m_snippets;
+    std::vector<IdAndName> m_snippets;
     // Computed once per name: comparing two keys is a byte comparison, where the collator would
     // work through both names again for every comparison of the sort.
     std::vector<QCollatorSortKey> m_keys;

@@ -115,14 +115,14 @@ void CategoryManagerDialog::DeleteCategory()
         m_messages.ShowMessage(u"请选择要删除的分类名称"_s, MessageRoutine::kErrorStyle);
         return;
     }
-    const Category category{row->text(0).toLongLong(), row->text(1)};
-    const QString &name = category.name;
+    const qint64 id = row->text(0).toLongLong();
+    const QString name = row->text(1);
     const QString question = u"是否要删除选中的： "_s + name + u" 分类？"_s + u"\r\n\r\n"_s +
                              u"删除指定分类名称会连同删除该分类下与该分类名称相符的所有的代码！"_s;
     if (m_messages.ShowMessage(question, MessageRoutine::kQuestionStyle) != MessageRoutine::kYesResult)
         return;
-    if (DeletionBackup(m_records.database()).saveCategory(category.id, category.name) &&
-        LibraryChanges(m_records).deleteCategory(category))
+    if (DeletionBackup(m_records.database()).saveCategory(id, name) &&
+        LibraryChanges(m_records).deleteCategory(id, name))
         LoadCategoryList();
     else
         m_messages.ShowMessage(u"删除失败！"_s, MessageRoutine::kErrorStyle);

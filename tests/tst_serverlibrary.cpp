@@ -194,7 +194,7 @@ void TestServerLibrary::storesExactlyOrFails()
     QVERIFY(m_records->Open(S::selectSnippetsOfCategory(m_records->dialect()), RecordSet::Kind::Statement,
                             {{S::kCategoryParam, text + u'2'}}));
     QVERIFY(!m_records->IsEof());
-    QVERIFY(changes.deleteCategory({id, text + u'2'}));
+    QVERIFY(changes.deleteCategory(id, text + u'2'));
     QCOMPARE(count(S::kSnippetTable), 0);
 }
 
@@ -213,7 +213,7 @@ void TestServerLibrary::readOnlyRoleFailsEveryChange()
     QVERIFY(!changes.addCategory(u"乙"_s));
     QVERIFY(!changes.storeSnippet({0, u"新"_s, u"甲"_s, {}, {}, {}, {}, {}}));
     QVERIFY(!changes.renameCategory(categoryId, u"丙"_s));
-    QVERIFY(!changes.deleteCategory({categoryId, u"甲"_s}));
+    QVERIFY(!changes.deleteCategory(categoryId, u"甲"_s));
     QSqlQuery snippet = query(u"SELECT \"ID\" FROM 源码数据库"_s);
     QVERIFY(snippet.next());
     QVERIFY(!changes.deleteSnippet(snippet.value(0).toLongLong()));

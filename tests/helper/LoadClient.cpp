@@ -156,9 +156,8 @@ bool LoadClient::ownRound(int round)
               [&] { return firstId != 0 && LibraryChanges(m_records).deleteSnippet(firstId); }) ||
         !expand(renamed, {second}, none))
         return false;
-    return round % 2 == 0 || step(u"delete-category"_s, renamed, {}, [&] {
-               return LibraryChanges(m_records).deleteCategory({id, renamed});
-           });
+    return round % 2 == 0 || step(u"delete-category"_s, renamed, {},
+                                  [&] { return LibraryChanges(m_records).deleteCategory(id, renamed); });
 }
 
 bool LoadClient::sharedRound(int round)
