@@ -2,6 +2,8 @@
 
 #include "app/DialogLauncher.h"
 #include "support/Patience.h"
+#include "dialogs/CategoryManagerControls.h"
+#include "dialogs/SnippetEntryControls.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,6 +18,8 @@
 #include <QTreeWidget>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Entry = SnippetEntryControls;
+namespace Manager = CategoryManagerControls;
 
 namespace {
 
@@ -50,7 +54,7 @@ QString nameOf(const QWidget *window)
 
 QTreeWidget *categoryList(const QDialog *dialog)
 {
-    return dialog->findChild<QTreeWidget *>(u"超级列表框"_s);
+    return dialog->findChild<QTreeWidget *>(Manager::kCategoryList);
 }
 
 // What a text box holds, exactly: line separators and no-break spaces as they are.
@@ -162,27 +166,28 @@ void DialogUser::close(QDialog *dialog, Closing closing, const QString &backButt
 
 bool DialogUser::fillInSnippet(QDialog *dialog, const Snippet &texts)
 {
-    auto *category = dialog->findChild<QComboBox *>(u"组合框1"_s);
+    auto *category = dialog->findChild<QComboBox *>(Entry::kCategoryChoice);
     const int choice = category->findText(texts.category, Qt::MatchFixedString | Qt::MatchCaseSensitive);
     if (choice < 0)
         return false;
     category->setCurrentIndex(choice);
-    paste(dialog->findChild<QLineEdit *>(u"编辑框6"_s), texts.name);
-    paste(dialog->findChild<QPlainTextEdit *>(u"编辑框1"_s), texts.code);
-    paste(dialog->findChild<QPlainTextEdit *>(u"编辑框2"_s), texts.dllDeclarations);
-    paste(dialog->findChild<QPlainTextEdit *>(u"编辑框3"_s), texts.dataTypes);
-    paste(dialog->findChild<QPlainTextEdit *>(u"编辑框4"_s), texts.constants);
-    paste(dialog->findChild<QLineEdit *>(u"编辑框5"_s), texts.notes);
+    paste(dialog->findChild<QLineEdit *>(Entry::kNameBox), texts.name);
+    paste(dialog->findChild<QPlainTextEdit *>(Entry::kCodeBox), texts.code);
+    paste(dialog->findChild<QPlainTextEdit *>(Entry::kDllDeclarationsBox), texts.dllDeclarations);
+    paste(dialog->findChild<QPlainTextEdit *>(Entry::kDataTypesBox), texts.dataTypes);
+    paste(dialog->findChild<QPlainTextEdit *>(Entry::kConstantsBox), texts.constants);
+    paste(dialog->findChild<QLineEdit *>(Entry::kNotesBox), texts.notes);
     return true;
 }
 
 QStringList DialogUser::snippetBoxes(const QDialog *dialog)
 {
-    QStringList texts{dialog->findChild<QLineEdit *>(u"编辑框6"_s)->text(),
-                      dialog->findChild<QComboBox *>(u"组合框1"_s)->currentText()};
-    for (const QString &name : {u"编辑框1"_s, u"编辑框2"_s, u"编辑框3"_s, u"编辑框4"_s})
+    QStringList texts{dialog->findChild<QLineEdit *>(Entry::kNameBox)->text(),
+                      dialog->findChild<QComboBox *>(Entry::kCategoryChoice)->currentText()};
+    for (const QString &name :
+         {Entry::kCodeBox, Entry::kDllDeclarationsBox, Entry::kDataTypesBox, Entry::kConstantsBox})
         texts << rawText(dialog->findChild<QPlainTextEdit *>(name));
-    texts << dialog->findChild<QLineEdit *>(u"编辑框5"_s)->text();
+    texts << dialog->findChild<QLineEdit *>(Entry::kNotesBox)->text();
     return texts;
 }
 
@@ -221,6 +226,7 @@ void DialogUser::pickRow(QDialog *dialog, int row)
 
 QStringList DialogUser::renameBoxes(const QDialog *dialog)
 {
-    return {dialog->findChild<QLineEdit *>(u"编辑框3"_s)->text(), dialog->findChild<QLineEdit *>(u"编辑框2"_s)->text(),
-            dialog->findChild<QLineEdit *>(u"编辑框4"_s)->text()};
+    return {dialog->findChild<QLineEdit *>(Manager::kPickedIdBox)->text(),
+            dialog->findChild<QLineEdit *>(Manager::kPickedNameBox)->text(),
+            dialog->findChild<QLineEdit *>(Manager::kRenameToBox)->text()};
 }

@@ -2,12 +2,14 @@
 
 #include "support/DialogUser.h"
 #include "support/Patience.h"
+#include "app/MainWindowControls.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Main = MainWindowControls;
 
 MainWindowFixture::MainWindowFixture() = default;
 MainWindowFixture::~MainWindowFixture() = default;
@@ -43,7 +45,7 @@ MainWindow &MainWindowFixture::window()
 
 QTreeView *MainWindowFixture::tree() const
 {
-    return control<QTreeView>(u"树型框1"_s);
+    return control<QTreeView>(Main::kTree);
 }
 
 TreeItemModel &MainWindowFixture::items() const
