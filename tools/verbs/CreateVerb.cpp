@@ -7,6 +7,7 @@
 #include "db/SqlTransaction.h"
 #include "db/Statements.h"
 #include "tools/LibraryArgument.h"
+#include "tools/ProgressLine.h"
 #include "tools/SampleLibrary.h"
 #include "tools/SyntheticLibrary.h"
 #include "tools/ToolCommand.h"
@@ -124,8 +125,10 @@ int runCreate(const QStringList &arguments)
                                         u"1000"_s);
     const QCommandLineOption seed(u"seed"_s, u"With --synthetic: the seed (1)."_s, u"S"_s, u"1"_s);
     parser.addOptions({sample, synthetic, categories, seed});
-    command.addPositional(u"PATH"_s, u"Where the new file goes; nothing may exist there yet. Or a "
-                                     u"postgresql:// URI of an empty database on a server."_s);
+    command.addPositional(u"PATH"_s,
+                          u"Where the new file goes; nothing may exist there yet. Or a "
+                          u"postgresql:// URI of an empty database on a server."_s,
+                          ToolCommand::Takes::Library);
     if (const std::optional<int> status = command.parse(arguments))
         return *status;
     if (LibraryArgument::isServer(command.positional().at(0))) {
@@ -169,7 +172,10 @@ int runCreate(const QStringList &arguments)
         return command.failure(u"could not fill %1 with the sample library: %2"_s.arg(path, problem));
     }
     if (options) {
-        if (!SyntheticLibrary(*options).fill(path, &problem)) {
+        ProgressLine progress(u"snippets made"_s);
+        SyntheticLibrary library(*options);
+        library.setProgress([&progress, total = options->snippets](qint64 done) { progress.update(done, total); });
+        if (!library.fill(path, &problem)) {
             removeMade(path);
             return command.failure(u"could not fill %1 with synthetic snippets: %2"_s.arg(path, problem));
         }
