@@ -2,6 +2,7 @@
 #include "support/MainWindowFixture.h"
 #include "support/WindowSystemInput.h"
 #include "support/Patience.h"
+#include "app/MainWindowControls.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Main = MainWindowControls;
 
 namespace {
 
@@ -243,7 +245,7 @@ void TestCategoryTree::rebuildDropsSnippetItems()
     m_fixture->doubleClick(1);
     QCOMPARE(categoryLevel(), QStringList{u"甲=[a]"_s});
     m_fixture->library().addCategory(u"新"_s);
-    m_fixture->control<QPushButton>(u"按钮_初始"_s)->click();
+    m_fixture->control<QPushButton>(Main::kReloadButton)->click();
     QCOMPARE(categoryLevel(), (QStringList{u"甲="_s, u"新="_s}));
     QCOMPARE(m_fixture->items().itemAt(m_fixture->tree()->currentIndex()), 1);
 }
@@ -254,8 +256,9 @@ void TestCategoryTree::categoriesArriveWhileTheWindowPaints()
     constexpr int kCategories = 100000;
     QVERIFY(m_fixture->start());
     QVERIFY(m_fixture->library().addCategories(kCategories));
-    const bool uiRanWhileLoading = uiRanWhileArriving([&] { m_fixture->control<QPushButton>(u"按钮_初始"_s)->click(); },
-                                                      [&] { return qint64(m_fixture->items().childItems(0).size()); });
+    const bool uiRanWhileLoading =
+        uiRanWhileArriving([&] { m_fixture->control<QPushButton>(Main::kReloadButton)->click(); },
+                           [&] { return qint64(m_fixture->items().childItems(0).size()); });
     QCOMPARE(m_fixture->items().childItems(0).size(), kCategories);
     QVERIFY2(uiRanWhileLoading, "the window had no turn while the category level was filled");
 }
@@ -267,7 +270,7 @@ void TestCategoryTree::clickDuringALoopRunsAfterIt()
     addSnippets(u"大"_s, kSnippets);
     QVERIFY(m_fixture->start());
 
-    auto *button = m_fixture->control<QPushButton>(u"按钮5"_s);
+    auto *button = m_fixture->control<QPushButton>(Main::kSettingsButton);
     QEventLoop eventLoop;
     int snippetsWhenClicked = -1;
     bool uiRanDuringLoop = false;

@@ -3,6 +3,8 @@
 #include "archive/DailyBackup.h"
 #include "support/MainWindowFixture.h"
 #include "support/Patience.h"
+#include "dialogs/AboutControls.h"
+#include "app/MainWindowControls.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -15,6 +17,8 @@
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
+namespace About = AboutControls;
+namespace Main = MainWindowControls;
 
 // The shell: start-up and its failure, the fixed buttons, the skin and the dialog launchers.
 class TestMainWindow : public QObject
@@ -121,8 +125,8 @@ void TestMainWindow::startUpState()
     MainWindow &window = m_fixture->window();
     QCOMPARE(window.windowTitle(), u"Vantrel v1.0"_s);
     QCOMPARE(window.minimumSize(), window.maximumSize());
-    QVERIFY(m_fixture->control<QRadioButton>(u"单选框1"_s)->isChecked());
-    QCOMPARE(button(u"按钮_功能"_s)->text(), u"复制代码"_s);
+    QVERIFY(m_fixture->control<QRadioButton>(Main::kCodeRadio)->isChecked());
+    QCOMPARE(button(Main::kCopyButton)->text(), u"复制代码"_s);
     for (const QPushButton *b : window.findChildren<QPushButton *>()) {
         QVERIFY2(!b->isDefault(), qPrintable(b->objectName()));
         QCOMPARE(b->accessibleName(), b->text());
@@ -135,8 +139,8 @@ void TestMainWindow::startUpState()
 void TestMainWindow::settingsButtonIsUnderDevelopment()
 {
     QVERIFY(m_fixture->start());
-    button(u"按钮5"_s)->click();
-    button(u"按钮5"_s)->click();
+    button(Main::kSettingsButton)->click();
+    button(Main::kSettingsButton)->click();
     const ScriptedMessages::Shown notice{u"开发中！"_s, 64, u"提示"_s};
     QCOMPARE(m_fixture->messages().shown(), (QList<ScriptedMessages::Shown>{notice, notice}));
 }
@@ -158,9 +162,9 @@ void TestMainWindow::aboutDialogOpensAfreshEveryTime()
     for (int opening = 0; opening < 2; ++opening) {
         QString title, version;
         bool closedByEnter = false;
-        QVERIFY(m_fixture->whileDialogOpen(u"按钮6"_s, [&](QDialog *dialog) {
+        QVERIFY(m_fixture->whileDialogOpen(Main::kAboutButton, [&](QDialog *dialog) {
             title = dialog->windowTitle();
-            version = dialog->findChild<QLabel *>(u"标签1"_s)->text();
+            version = dialog->findChild<QLabel *>(About::kVersionLabel)->text();
             QTest::keyClick(dialog, Qt::Key_Return);
             closedByEnter = !dialog->isVisible();
         }));
@@ -175,8 +179,8 @@ void TestMainWindow::launcherIgnoresClicksWhileItsDialogIsOpen()
 {
     QVERIFY(m_fixture->start());
     int dialogsWhileOpen = 0;
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮6"_s, [&](QDialog *) {
-        button(u"按钮6"_s)->click();
+    QVERIFY(m_fixture->whileDialogOpen(Main::kAboutButton, [&](QDialog *) {
+        button(Main::kAboutButton)->click();
         dialogsWhileOpen = int(m_fixture->window().findChildren<QDialog *>().size());
     }));
     QCOMPARE(dialogsWhileOpen, 1);
@@ -186,7 +190,7 @@ void TestMainWindow::exitLeavesNoSideFiles()
 {
     m_fixture->library().addCategory(u"甲"_s);
     QVERIFY(m_fixture->start());
-    button(u"按钮7"_s)->click();
+    button(Main::kExitButton)->click();
     QVERIFY(!m_fixture->window().isVisible());
     m_fixture->destroyWindow();
     QCOMPARE(QDir(m_fixture->library().folder()).entryList(QDir::Files), QStringList{u"db.Mdb"_s});

@@ -1,6 +1,8 @@
 #include "support/MainWindowFixture.h"
 
 #include "db/SnippetsByName.h"
+#include "dialogs/SearchControls.h"
+#include "app/MainWindowControls.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -12,6 +14,8 @@
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Finder = SearchControls;
+namespace Main = MainWindowControls;
 
 namespace {
 
@@ -60,12 +64,12 @@ void TestNameOrder::list(Listing listing)
         return;
     }
     // A lone % matches every name.
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮2"_s, [listing](QDialog *dialog) {
-        QTest::mouseClick(dialog->findChild<QCheckBox *>(u"选择框1"_s), Qt::LeftButton);
-        QTest::keyClicks(dialog->findChild<QLineEdit *>(u"编辑框1"_s), u"%"_s);
-        const QString order = listing == Listing::SearchDescending ? u"单选框2"_s : u"单选框1"_s;
+    QVERIFY(m_fixture->whileDialogOpen(Main::kSearchButton, [listing](QDialog *dialog) {
+        QTest::mouseClick(dialog->findChild<QCheckBox *>(Finder::kByNameCheck), Qt::LeftButton);
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(Finder::kNameBox), u"%"_s);
+        const QString order = listing == Listing::SearchDescending ? Finder::kDescendingRadio : Finder::kAscendingRadio;
         QTest::mouseClick(dialog->findChild<QRadioButton *>(order), Qt::LeftButton);
-        QTest::mouseClick(dialog->findChild<QPushButton *>(u"按钮1"_s), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(Finder::kSearchButton), Qt::LeftButton);
     }));
 }
 
