@@ -27,9 +27,11 @@ using Messages = QList<ScriptedMessages::Shown>;
 
 namespace {
 
-// Longer than this and the user sees a window that has stopped answering. Generous, so that a
-// loaded machine does not fail it; a text box that lays a long line out the slow way takes minutes.
-constexpr qint64 kLongestBlockMs = 10000;
+// Longer than this and the window has stopped answering for good: a text box that lays a long line
+// out the slow way takes minutes. No speed target (those are the benchmark's): the sanitizer build
+// on a machine running many suites at once took 5 s for the 10 MB paste, so the limit stands well
+// beyond that.
+constexpr qint64 kLongestBlockMs = 60000;
 
 const QStringList kRadios = Main::kModeRadios;
 
