@@ -458,8 +458,7 @@ void TestPgDialect::collateCOrdersLikeTheFile()
 
     // A server whose database sorts by a language's rules orders differently unless told "C".
     const QString zh = u"vantrel_zh"_s;
-    QVERIFY2(m_cluster.execute(u"postgres"_s,
-                               {u"SET client_min_messages = warning"_s, u"DROP DATABASE IF EXISTS vantrel_zh"_s}) &&
+    QVERIFY2(m_cluster.execute(u"postgres"_s, {u"DROP DATABASE IF EXISTS vantrel_zh"_s}) &&
                  m_cluster.createDatabase(zh, u"LOCALE_PROVIDER icu ICU_LOCALE 'zh' LOCALE 'C'"_s) &&
                  m_cluster.execute(zh, kCreateTables),
              qPrintable(m_cluster.errorString()));
