@@ -1,4 +1,5 @@
 #include "support/HelperProcess.h"
+#include "support/ToolRun.h"
 #include "support/TestLibrary.h"
 
 #include "db/DbConnection.h"
@@ -15,40 +16,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <fcntl.h>
 #include <pty.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
-// The tool as a user runs it; with a file size limit, on storage that is full beyond that size.
-ToolRun runTool(const QStringList &arguments, std::optional<rlim_t> fileSizeLimit = std::nullopt)
-{
-    QProcess tool;
-    if (fileSizeLimit) {
-        tool.setChildProcessModifier([limit = *fileSizeLimit] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit size{};
-            getrlimit(RLIMIT_FSIZE, &size);
-            size.rlim_cur = limit;
-            setrlimit(RLIMIT_FSIZE, &size);
-        });
-    }
-    tool.start(QString::fromUtf8(VANTREL_DB_TOOL), arguments);
-    if (!tool.waitForFinished(120000) || tool.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {tool.exitCode(), tool.readAllStandardOutput(), QString::fromUtf8(tool.readAllStandardError())};
-}
 
 QStringList folderEntries(const QString &folder)
 {
@@ -83,7 +57,7 @@ std::optional<QString> runOnTerminal(const QStringList &arguments, int *exitCode
     environment.insert(u"VANTREL_PROGRESS_DELAY_MS"_s, u"0"_s);
     tool.setProcessEnvironment(environment);
     tool.setChildProcessModifier([side] { ::dup2(side, STDERR_FILENO); });
-    tool.start(QString::fromUtf8(VANTREL_DB_TOOL), arguments);
+    tool.start(toolPath(), arguments);
     ::close(side);
     QByteArray shown;
     const auto drain = [&shown, terminal] {
@@ -231,8 +205,7 @@ void TestToolVerbs::everyCommandHasHelp()
         const QString help = QString::fromUtf8(run.out);
         // The tool by its name, not by the path it was started from; the verb is no argument of its own.
         QVERIFY2(help.startsWith(u"Usage: vantrel-db %1 [options]"_s.arg(verb)), qPrintable(help));
-        QVERIFY2(!help.contains(QString::fromUtf8(VANTREL_DB_TOOL)) && !help.contains(u"The command"_s),
-                 qPrintable(help));
+        QVERIFY2(!help.contains(toolPath()) && !help.contains(u"The command"_s), qPrintable(help));
         QVERIFY2(help.contains(u"--version"_s), qPrintable(help));
     }
     const ToolRun version = runTool({verb, u"--version"_s});
@@ -510,7 +483,7 @@ void TestToolVerbs::importRefusesInvalidFiles_data()
                                R"("constants":"","notes":""})";
     QTest::newRow("empty file") << QByteArray() << 0 << u"empty"_s;
     QTest::newRow("no header") << good << 1 << u"not a Vantrel export"_s;
-    QTest::newRow("newer version") << QByteArray("{\"format\":\"vantrel-export\",\"version\":2}\n") << 1 << u"newer"_s;
+    QTest::newRow("newer version") << QByteArray("{\"format\":\"vantrel-export\",\"version\":3}\n") << 1 << u"newer"_s;
     QTest::newRow("broken JSON") << header + good + "{\"kind\":\"category\",\"name\":\n" << 3 << u"not JSON"_s;
     QTest::newRow("unknown kind") << header + "{\"kind\":\"folder\",\"name\":\"x\"}\n" << 2 << u"kind"_s;
     QTest::newRow("missing field") << header + good + QByteArray(snippet).replace(",\"notes\":\"\"", "") + '\n'

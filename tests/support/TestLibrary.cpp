@@ -55,7 +55,8 @@ bool TestLibrary::makeOnServer(QString *error)
         *error = cluster->errorString();
         return false;
     }
-    m_location = LibraryLocation::fromText(cluster->uri(m_database), {});
+    m_argument = cluster->uri(m_database);
+    m_location = LibraryLocation::fromText(m_argument, {});
     return Schema::createServerLibrary(m_location.server(), error);
 }
 
@@ -72,6 +73,7 @@ TestLibrary::TestLibrary(const QString &relativePath)
         return;
     }
     m_path = m_folder.filePath(relativePath);
+    m_argument = m_path;
     m_location = LibraryLocation::file(m_path);
     if (!m_folder.isValid() || !QDir().mkpath(QFileInfo(m_path).absolutePath()) ||
         !Schema::createLibrary(m_path, &error)) {
@@ -99,6 +101,11 @@ QString TestLibrary::path() const
 QString TestLibrary::folder() const
 {
     return m_folder.path();
+}
+
+QString TestLibrary::argument() const
+{
+    return m_argument;
 }
 
 LibraryLocation TestLibrary::location() const
@@ -229,4 +236,13 @@ QByteArray TestLibrary::bytes() const
 {
     QFile file(m_path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool TestLibrary::addBulkySnippets(int count, const QString &prefix)
+{
+    return exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :count) "
+                u"INSERT INTO 源码数据库 (源码名称, 源码分类, 代码区域, 引用Api, 引用数据, 引用常量, 源码备注) "
+                u"SELECT :prefix || i, '类', hex(randomblob(500)), '', '', '', '' FROM n"_s,
+                {{u":count"_s, count}, {u":prefix"_s, prefix}}) &&
+           exec(u"INSERT INTO 分类名称 (名称分类) VALUES ('类')"_s);
 }

@@ -38,6 +38,8 @@ public:
     QString folder() const;
     // Where the program finds the library: the file, or the database on the server.
     LibraryLocation location() const;
+    // What the companion tool takes for it: the file's path, or the server's connection URI.
+    QString argument() const;
 
     // New rows, stored as the program stores them (a null text as the empty text);
     // the ID they were given, or -1.
@@ -49,6 +51,9 @@ public:
     int addSnippet(const Snippet &snippet);
     // count categories named 分类000001, 分类000002, ... in one statement; false when it failed.
     bool addCategories(int count);
+    // count snippets of some 1 KB each, named prefix1, prefix2 ... in the category 类, and that
+    // category, so that the file spans many pages. A file library only.
+    bool addBulkySnippets(int count, const QString &prefix);
 
     // Any statement, for fixtures: a trigger, a CHECK table, a lock held by another connection.
     bool exec(const QString &sql, const Bindings &values = {});
@@ -75,6 +80,7 @@ private:
     QTemporaryDir m_folder;
     QString m_path;
     LibraryLocation m_location;
+    QString m_argument;
     QString m_database;
     QString m_connectionName;
     bool m_open = false;

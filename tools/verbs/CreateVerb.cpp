@@ -1,5 +1,6 @@
 // create: a new library file, empty or filled. The program itself never creates one.
 
+#include "archive/LibraryCheck.h"
 #include "db/DbConnection.h"
 #include "db/RecordSet.h"
 #include "db/Schema.h"
@@ -7,6 +8,7 @@
 #include "db/SqlTransaction.h"
 #include "db/Statements.h"
 #include "tools/LibraryArgument.h"
+#include "tools/NewLibraryFile.h"
 #include "tools/ProgressLine.h"
 #include "tools/SampleLibrary.h"
 #include "tools/SyntheticLibrary.h"
@@ -14,8 +16,6 @@
 #include "tools/verbs/Verb.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QSqlError>
 
 #include <optional>
@@ -26,10 +26,6 @@ namespace {
 
 // More would only run the machine out of memory before the disk fills.
 constexpr int kMostSyntheticSnippets = 10'000'000;
-
-// The files SQLite may leave beside a library. A journal left beside a path is played into whatever
-// file is put there later, so a failed create leaves none of them.
-const QStringList kSideFileSuffixes{u"-journal"_s, u"-wal"_s, u"-shm"_s};
 
 bool addCategory(RecordSet &records, const QString &name)
 {
@@ -76,20 +72,6 @@ bool fillWithSample(const LibraryLocation &location, QString *error)
         *error = reason.trimmed().isEmpty() ? u"a row could not be stored (is the disk full?)"_s : reason;
     }
     return filled;
-}
-
-// None of these existed before the create began, so whatever stands there now is its own.
-void removeSideFiles(const QString &path)
-{
-    for (const QString &suffix : kSideFileSuffixes)
-        QFile::remove(path + suffix);
-}
-
-// The file is ours, made a moment ago; a half-filled library would only mislead.
-void removeMade(const QString &path)
-{
-    QFile::remove(path);
-    removeSideFiles(path);
 }
 
 // On a server: the tables in an empty database, filled with the sample when asked. A failed fill leaves
@@ -156,19 +138,11 @@ int runCreate(const QStringList &arguments)
         return command.usageError(u"--categories and --seed go with --synthetic"_s);
     }
 
-    for (const QString &suffix : kSideFileSuffixes) {
-        if (QFileInfo::exists(path + suffix) || QFileInfo(path + suffix).isSymLink())
-            return command.failure(u"%1 exists: it belongs to an earlier file and would be played into the new "
-                                   u"one; remove it first"_s.arg(path + suffix));
-    }
     QString problem;
-    if (!Schema::createLibrary(path, &problem)) {
-        // createLibrary leaves an existing path untouched and removes a file it made itself.
-        removeSideFiles(path);
+    if (!NewLibraryFile::create(path, &problem))
         return command.failure(problem);
-    }
     if (parser.isSet(sample) && !fillWithSample(LibraryLocation::file(path), &problem)) {
-        removeMade(path);
+        NewLibraryFile::removeMade(path);
         return command.failure(u"could not fill %1 with the sample library: %2"_s.arg(path, problem));
     }
     if (options) {
@@ -176,9 +150,15 @@ int runCreate(const QStringList &arguments)
         SyntheticLibrary library(*options);
         library.setProgress([&progress, total = options->snippets](qint64 done) { progress.update(done, total); });
         if (!library.fill(path, &problem)) {
-            removeMade(path);
+            NewLibraryFile::removeMade(path);
             return command.failure(u"could not fill %1 with synthetic snippets: %2"_s.arg(path, problem));
         }
+    }
+    if (const QStringList problems = LibraryCheck::integrityProblems(path); !problems.isEmpty()) {
+        NewLibraryFile::removeMade(path);
+        return command.failure(u"the new library %1 is damaged: %2"_s.arg(path, problems.join(u"; "_s)));
+    }
+    if (options) {
         ToolCommand::out() << "Created " << path << " with " << options->snippets << " synthetic snippets in "
                            << options->categories << " categories" << Qt::endl;
         return Success;
