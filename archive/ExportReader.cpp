@@ -100,7 +100,7 @@ ExportReader::Result ExportReader::next(Entry *entry)
     }
     if (isCategory) {
         ++m_categories;
-        *entry = Category{snippet.texts[0]};
+        *entry = CategoryEntry{snippet.texts[0]};
     } else {
         ++m_snippets;
         *entry = snippet;

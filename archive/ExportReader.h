@@ -16,10 +16,11 @@ class QJsonObject;
 class ExportReader
 {
 public:
-    struct Category {
+    // A category line: the file gives a category its name alone, no ID.
+    struct CategoryEntry {
         QByteArray name;
     };
-    using Entry = std::variant<Category, StoredSnippet>;
+    using Entry = std::variant<CategoryEntry, StoredSnippet>;
     enum class Result { Entry, End, Invalid };
 
     explicit ExportReader(QIODevice &device);

@@ -252,7 +252,7 @@ bool LibraryImport::run(QIODevice &file, bool dryRun, Counts *counts, QString *e
             *error = reader.error();
             return false;
         }
-        const auto *category = std::get_if<ExportReader::Category>(&entry);
+        const auto *category = std::get_if<ExportReader::CategoryEntry>(&entry);
         const std::span<const QByteArray> values = category ? std::span<const QByteArray>(&category->name, 1)
                                                             : std::span(std::get<StoredSnippet>(entry).texts);
         bool added = false;

@@ -2,11 +2,14 @@
 
 #include "app/LibraryDamageWatch.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowControls.h"
 #include "bench/SqliteFloor.h"
 #include "browser/OutputBox.h"
 #include "browser/QuickSearchBox.h"
 #include "browser/TreeItemModel.h"
 #include "support/DialogUser.h"
+#include "dialogs/CategoryManagerControls.h"
+#include "dialogs/SearchControls.h"
 #include "tools/SyntheticLibrary.h"
 #include "ui/UiYield.h"
 #include "ui_CategoryManagerDialog.h"
@@ -33,6 +36,8 @@
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Main = MainWindowControls;
+namespace Manager = CategoryManagerControls;
 
 namespace {
 
@@ -287,7 +292,7 @@ void Bench::startupCase()
             }
             *ms = msSince(timer);
             windowSize = window->size();
-            const auto *model = qobject_cast<TreeItemModel *>(window->findChild<QTreeView *>(u"树型框1"_s)->model());
+            const auto *model = qobject_cast<TreeItemModel *>(window->findChild<QTreeView *>(Main::kTree)->model());
             return started ? int(model->childItems(0).size()) : -1;
         },
         [&](double *ms) {
@@ -342,17 +347,17 @@ void Bench::searchCases()
         return;
     // The speed-up of the notes search is told against the floor of a connection as it was before.
     SqliteFloor plain(m_floorPath, SqliteFloor::Reads::Plain);
-    withDialog(u"按钮2"_s, [&](QDialog *dialog) {
+    withDialog(Main::kSearchButton, [&](QDialog *dialog) {
         for (const Search &search : searches) {
             if (!wanted(search.name))
                 continue;
-            setChecked(dialog->findChild<QCheckBox *>(u"选择框1"_s), !search.nameKeyword.isNull());
-            setChecked(dialog->findChild<QCheckBox *>(u"选择框2"_s), !search.notesKeyword.isNull());
+            setChecked(dialog->findChild<QCheckBox *>(SearchControls::kByNameCheck), !search.nameKeyword.isNull());
+            setChecked(dialog->findChild<QCheckBox *>(SearchControls::kByNotesCheck), !search.notesKeyword.isNull());
             if (!search.nameKeyword.isNull())
-                dialog->findChild<QLineEdit *>(u"编辑框1"_s)->setText(search.nameKeyword);
+                dialog->findChild<QLineEdit *>(SearchControls::kNameBox)->setText(search.nameKeyword);
             if (!search.notesKeyword.isNull())
-                dialog->findChild<QLineEdit *>(u"编辑框2"_s)->setText(search.notesKeyword);
-            QPushButton *run = dialog->findChild<QPushButton *>(u"按钮1"_s);
+                dialog->findChild<QLineEdit *>(SearchControls::kNotesBox)->setText(search.notesKeyword);
+            QPushButton *run = dialog->findChild<QPushButton *>(SearchControls::kSearchButton);
             measure(
                 search.name,
                 [&](double *ms) {
@@ -392,7 +397,7 @@ void Bench::showHugeSnippetCase()
         fail(u"show_5mb: the huge snippet is not in the tree"_s);
         return;
     }
-    auto *output = m_window->findChild<OutputBox *>(u"编辑框1"_s);
+    auto *output = m_window->findChild<OutputBox *>(Main::kOutputBox);
     tree()->setCurrentIndex(items().indexOfItem(other));
     settle();
 
@@ -535,10 +540,10 @@ void Bench::categoryListCase()
             QElapsedTimer timer;
             m_watch.start();
             timer.start();
-            withDialog(u"按钮4"_s, [&](QDialog *dialog) {
+            withDialog(Main::kCategoryManagerButton, [&](QDialog *dialog) {
                 *ms = msSince(timer);
                 m_watch.stop();
-                rows = dialog->findChild<QTreeWidget *>(u"超级列表框"_s)->topLevelItemCount();
+                rows = dialog->findChild<QTreeWidget *>(Manager::kCategoryList)->topLevelItemCount();
             });
             m_watch.stop();
             return rows;
@@ -653,7 +658,7 @@ void Bench::closeWindow()
 
 QTreeView *Bench::tree() const
 {
-    return m_window->findChild<QTreeView *>(u"树型框1"_s);
+    return m_window->findChild<QTreeView *>(Main::kTree);
 }
 
 TreeItemModel &Bench::items() const
@@ -677,7 +682,7 @@ int Bench::categoryItem(const QString &name) const
 
 void Bench::reloadCategoryTree()
 {
-    button(u"按钮_初始"_s)->click();
+    button(Main::kReloadButton)->click();
     settle();
 }
 

@@ -212,7 +212,7 @@ QByteArray SqliteFloor::code(qint64 id)
 
 int SqliteFloor::categoryList()
 {
-    const Statement statement(prepare(Statements::kSelectCategoryList));
+    const Statement statement(prepare(Statements::kSelectCategories));
     if (!statement)
         return -1;
     const int idColumn = columnNamed(statement.get(), Statements::kId);

@@ -55,7 +55,7 @@ void CategoryTree::ShowSearchHits(const SnippetSearch &search, HitOrder order)
         // Descending is the exact reverse of ascending, twins included.
         const bool descending = order == HitOrder::Descending;
         for (qsizetype i = 0; i < hits.size(); ++i) {
-            const SnippetsByName::Snippet &hit = hits.at(descending ? hits.size() - 1 - i : i);
+            const SnippetsByName::IdAndName &hit = hits.at(descending ? hits.size() - 1 - i : i);
             items.SetItemValue(items.AddItem(root, hit.name, TreeItemModel::kSnippetImage), hit.id);
             loop.YieldToUi();
         }
@@ -111,7 +111,7 @@ void CategoryTree::ExpandCategory()
     });
     snippets.sort([&loop] { loop.YieldToUi(); });
     for (qsizetype i = 0; i < snippets.size(); ++i) {
-        const SnippetsByName::Snippet &snippet = snippets.at(i);
+        const SnippetsByName::IdAndName &snippet = snippets.at(i);
         for (const int target : std::as_const(targets))
             items.SetItemValue(items.AddItem(target, snippet.name, TreeItemModel::kSnippetImage), snippet.id);
         loop.YieldToUi();

@@ -35,7 +35,8 @@ const std::array<ModeField, SnippetViewer::kModeCount> &modeFields()
     return fields;
 }
 
-const QString kLit = u"有"_s;
+// The caption of an indicator whose text is not empty.
+const QString kHasTextCaption = u"有"_s;
 
 } // namespace
 
@@ -91,7 +92,7 @@ void SnippetViewer::ShowSelectedSnippet()
                 for (int i = 0; i < kModeCount; ++i) {
                     if (!(snippet.*modeFields()[size_t(i)].member).isEmpty()) {
                         QLabel *indicator = m_modes[size_t(i)].indicator;
-                        indicator->setText(kLit);
+                        indicator->setText(kHasTextCaption);
                         indicator->setStyleSheet(u"color: rgb(255, 0, 0);"_s);
                     }
                 }

@@ -11,6 +11,45 @@ function(vantrel_include_layers target)
         endif()
     endforeach()
     target_include_directories(${target} PUBLIC ${root})
+    set_property(GLOBAL APPEND PROPERTY VANTREL_LAYER_TARGETS ${target})
+endfunction()
+
+# Every target that compiles code, in the given folder and below.
+function(vantrel_compiled_targets dir out)
+    set(found)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+            list(APPEND found ${target})
+        endif()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(subdir IN LISTS subdirs)
+        vantrel_compiled_targets(${subdir} below)
+        list(APPEND found ${below})
+    endforeach()
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# The test that no include leaves its target's layers, relative paths included, which the include
+# roots alone cannot stop (cmake/CheckLayerIncludes.cmake). It reads the dependencies Ninja records,
+# so it runs after the build and only with that generator. Called once every target exists.
+function(vantrel_add_layer_check)
+    if(NOT CMAKE_GENERATOR MATCHES "Ninja")
+        message(STATUS "The layer include check needs the Ninja generator; it is not registered.")
+        return()
+    endif()
+    vantrel_compiled_targets(${CMAKE_SOURCE_DIR} targets)
+    get_property(layer_targets GLOBAL PROPERTY VANTREL_LAYER_TARGETS)
+    set(content "set(layer_targets ${layer_targets})\n")
+    foreach(target IN LISTS targets)
+        string(APPEND content "set(include_path_${target} \"$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>\")\n")
+    endforeach()
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/layer-check/include-paths.cmake CONTENT "${content}")
+    add_test(NAME layer_includes
+             COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                     -DNINJA=${CMAKE_MAKE_PROGRAM} -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake)
 endfunction()
 
 # The window layouts of forms/ that a target's classes use: AUTOUIC finds a layout only in the

@@ -88,12 +88,13 @@ bool isPlainDatabaseName(const QString &name)
     return true;
 }
 
-struct HostSpec {
+// One host of a URI's authority, with its port or an empty text for none.
+struct HostAndPort {
     QString host;
     QString port;
 };
 
-std::optional<HostSpec> parseHostSpec(QStringView hostPort)
+std::optional<HostAndPort> parseHostAndPort(QStringView hostPort)
 {
     QStringView host = hostPort;
     QStringView port;
@@ -118,7 +119,7 @@ std::optional<HostSpec> parseHostSpec(QStringView hostPort)
     const std::optional<QString> hostText = decoded(host);
     if (!hostText || hostText->contains(u',') || (hasPort && !isPort(port.toString())))
         return std::nullopt;
-    return HostSpec{*hostText, port.toString()};
+    return HostAndPort{*hostText, port.toString()};
 }
 
 } // namespace
@@ -229,7 +230,7 @@ LibraryLocation LibraryLocation::fromUri(const QString &uri)
     QStringList ports;
     if (!authority.isEmpty()) {
         for (const QStringView hostPort : authority.split(u',')) {
-            const std::optional<HostSpec> host = parseHostSpec(hostPort);
+            const std::optional<HostAndPort> host = parseHostAndPort(hostPort);
             if (!host)
                 return refused(Problem::InvalidUri, u"a host or port is malformed"_s);
             hosts << host->host;

@@ -51,7 +51,7 @@ void LibraryReads::categoryNames(const std::function<void(const QString &name)> 
 
 void LibraryReads::categoryList(const std::function<void(const Category &category)> &onRow)
 {
-    open(S::kCategoryTable, S::kSelectCategoryList);
+    open(S::kCategoryTable, S::kSelectCategories);
     const int count = m_records.RecordCount();
     for (int i = 0; i < count; ++i) {
         onRow(Category{m_records.ReadInt(S::kId), m_records.ReadText(S::kCategoryName)});

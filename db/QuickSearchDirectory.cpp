@@ -49,7 +49,7 @@ std::shared_ptr<const QuickSearchDirectory> QuickSearchDirectory::load(sqlite3 *
     directory->m_entries.reserve(size_t(byName.size()));
     directory->m_ranksById.reserve(size_t(byName.size()));
     for (qsizetype rank = 0; rank < byName.size(); ++rank) {
-        const SnippetsByName::Snippet &snippet = byName.at(rank);
+        const SnippetsByName::IdAndName &snippet = byName.at(rank);
         const QByteArray name = snippet.name.toUtf8();
         const qint32 category = categoryOfRow[size_t(rowOfId.value(snippet.id))];
         directory->m_entries.push_back(

@@ -154,7 +154,7 @@ qsizetype SnippetsByName::size() const
     return qsizetype(m_snippets.size());
 }
 
-const SnippetsByName::Snippet &SnippetsByName::at(qsizetype index) const
+const SnippetsByName::IdAndName &SnippetsByName::at(qsizetype index) const
 {
     return m_snippets[m_order[size_t(index)].snippet];
 }
@@ -165,8 +165,8 @@ bool SnippetsByName::less(const Entry &a, const Entry &b) const
         return a.keyPrefix < b.keyPrefix;
     if (const int byKey = std::strcmp(m_keys[a.snippet], m_keys[b.snippet]))
         return byKey < 0;
-    const Snippet &first = m_snippets[a.snippet];
-    const Snippet &second = m_snippets[b.snippet];
+    const IdAndName &first = m_snippets[a.snippet];
+    const IdAndName &second = m_snippets[b.snippet];
     if (const int byCodePoints = compareCodePoints(first.name, second.name))
         return byCodePoints < 0;
     return first.id < second.id;

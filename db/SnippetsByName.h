@@ -16,7 +16,8 @@ struct UCollator;
 class SnippetsByName
 {
 public:
-    struct Snippet {
+    // A listed snippet: all a listing needs of it.
+    struct IdAndName {
         qint64 id;
         QString name;
     };
@@ -33,7 +34,7 @@ public:
 
     qsizetype size() const;
     // Once sorted: index 0 is the first in ascending order.
-    const Snippet &at(qsizetype index) const;
+    const IdAndName &at(qsizetype index) const;
 
 private:
     // A name's place in the sort: the first bytes of its collation key, in an integer that
@@ -50,7 +51,7 @@ private:
     void releaseKeys(const std::function<void()> &betweenSteps);
 
     std::unique_ptr<UCollator, CloseCollator> m_collator;
-    std::vector<Snippet> m_snippets;
+    std::vector<IdAndName> m_snippets;
     // The collation keys, each computed once and ending in its 0 byte, packed into large blocks:
     // a million keys are a few dozen allocations, made and freed in a moment, where one object
     // per key took 100 ms to free at the end of a listing.

@@ -45,8 +45,7 @@ QStringList categoryColumns()
 }
 
 // In the order of their IDs: a server keeps no order of its own, and moves a row that changed.
-const QString kSelectCategories = u"select * from 分类名称 ORDER BY \"ID\""_s;
-const QString kSelectCategoryList = u"SELECT * FROM 分类名称 ORDER BY \"ID\""_s;
+const QString kSelectCategories = u"SELECT * FROM 分类名称 ORDER BY \"ID\""_s;
 
 QString selectSnippetById()
 {

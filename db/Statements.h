@@ -35,10 +35,8 @@ inline const QString kNamePatternParam = QStringLiteral(":name_pattern");
 inline const QString kNotesPatternParam = QStringLiteral(":notes_pattern");
 inline const QString kRowIdParam = QStringLiteral(":rowid");
 
-// Categories for the tree and the entry dialog's choices.
+// Every category, by ID: for the tree, the entry dialog's choices and the category manager's list.
 extern const QString kSelectCategories;
-// Categories for the category manager's list.
-extern const QString kSelectCategoryList;
 // The snippet whose ID is :id.
 QString selectSnippetById();
 // One column of the snippet whose ID is :id.

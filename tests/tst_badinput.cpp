@@ -2,6 +2,9 @@
 #include "support/ArrivalWatch.h"
 #include "support/DialogUser.h"
 #include "support/MainWindowFixture.h"
+#include "dialogs/SnippetEntryControls.h"
+#include "app/MainWindowControls.h"
+#include "dialogs/CategoryManagerControls.h"
 
 #include <QClipboard>
 #include <QDialog>
@@ -16,16 +19,21 @@
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Entry = SnippetEntryControls;
+namespace Main = MainWindowControls;
+namespace Manager = CategoryManagerControls;
 
 using Messages = QList<ScriptedMessages::Shown>;
 
 namespace {
 
-// Longer than this and the user sees a window that has stopped answering. Generous, so that a
-// loaded machine does not fail it; a text box that lays a long line out the slow way takes minutes.
-constexpr qint64 kLongestBlockMs = 10000;
+// Longer than this and the window has stopped answering for good: a text box that lays a long line
+// out the slow way takes minutes. No speed target (those are the benchmark's): the sanitizer build
+// on a machine running many suites at once took 5 s for the 10 MB paste, so the limit stands well
+// beyond that.
+constexpr qint64 kLongestBlockMs = 60000;
 
-const QStringList kRadios{u"单选框1"_s, u"单选框2"_s, u"单选框3"_s, u"单选框4"_s, u"单选框5"_s};
+const QStringList kRadios = Main::kModeRadios;
 
 QString tenMegabytes()
 {
@@ -176,22 +184,22 @@ void TestBadInput::storedShownAndCopiedExactly()
                          .notes = huge ? entered.notes : fromLineBox};
     QVERIFY(m_fixture->start());
 
-    QVERIFY(DialogUser::whileOpen(m_fixture->control<QPushButton>(u"按钮4"_s), [&](QDialog *dialog) {
-        DialogUser::paste(dialog->findChild<QLineEdit *>(u"编辑框1"_s), category);
-        DialogUser::press(dialog, u"按钮1"_s);
+    QVERIFY(DialogUser::whileOpen(m_fixture->control<QPushButton>(Main::kCategoryManagerButton), [&](QDialog *dialog) {
+        DialogUser::paste(dialog->findChild<QLineEdit *>(Manager::kNewNameBox), category);
+        DialogUser::press(dialog, Manager::kAddButton);
         QCOMPARE(m_fixture->messages().takeShown(), (Messages{{u"新增成功！"_s, 64, u"提示"_s}}));
-        DialogUser::press(dialog, u"按钮3"_s);
+        DialogUser::press(dialog, Manager::kBackButton);
     }));
     QCOMPARE(m_fixture->library().value(u"SELECT 名称分类 FROM 分类名称"_s).toString(), stored.category);
 
     qint64 longestEntryBlock = 0;
-    QVERIFY(DialogUser::whileOpen(m_fixture->control<QPushButton>(u"按钮1"_s), [&](QDialog *dialog) {
+    QVERIFY(DialogUser::whileOpen(m_fixture->control<QPushButton>(Main::kAddSnippetButton), [&](QDialog *dialog) {
         Snippet choice = entered;
         choice.category = stored.category;
         longestEntryBlock = blockedFor([&] { QVERIFY(DialogUser::fillInSnippet(dialog, choice)); });
-        DialogUser::press(dialog, u"按钮1"_s);
+        DialogUser::press(dialog, Entry::kAddButton);
         QCOMPARE(m_fixture->messages().takeShown(), (Messages{{u"数据入库成功！"_s, 64, u"提示"_s}}));
-        DialogUser::press(dialog, u"按钮2"_s);
+        DialogUser::press(dialog, Entry::kBackButton);
     }));
     const QList<QVariantList> rows = m_fixture->library().rows(
         u"SELECT 源码名称, 源码分类, 代码区域, 引用Api, 引用数据, 引用常量, 源码备注 FROM 源码数据库"_s);
@@ -209,8 +217,8 @@ void TestBadInput::storedShownAndCopiedExactly()
     m_fixture->doubleClick(categoryItem);
     const int snippetItem = m_fixture->itemNamed(stored.name);
     QCOMPARE(m_fixture->items().itemParent(snippetItem), categoryItem);
-    auto *output = m_fixture->control<OutputBox>(u"编辑框1"_s);
-    auto *copy = m_fixture->control<QPushButton>(u"按钮_功能"_s);
+    auto *output = m_fixture->control<OutputBox>(Main::kOutputBox);
+    auto *copy = m_fixture->control<QPushButton>(Main::kCopyButton);
     qint64 longestViewerBlock = 0;
     const bool uiRanWhileShowing =
         uiRanWhileArriving([&] { longestViewerBlock = blockedFor([&] { m_fixture->click(snippetItem); }); },

@@ -1,5 +1,7 @@
 #include "support/DialogUser.h"
 #include "support/MainWindowFixture.h"
+#include "app/MainWindowControls.h"
+#include "dialogs/CategoryManagerControls.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -13,6 +15,8 @@
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Main = MainWindowControls;
+namespace Manager = CategoryManagerControls;
 
 using Messages = QList<ScriptedMessages::Shown>;
 
@@ -158,7 +162,7 @@ QStringList TestCategoryManagerDialog::snippetRows()
 
 QTreeWidget *TestCategoryManagerDialog::list(QDialog *dialog)
 {
-    return dialog->findChild<QTreeWidget *>(u"超级列表框"_s);
+    return dialog->findChild<QTreeWidget *>(Manager::kCategoryList);
 }
 
 QLineEdit *TestCategoryManagerDialog::box(QDialog *dialog, const QString &name)
@@ -178,7 +182,7 @@ void TestCategoryManagerDialog::openingState()
     fill({u"甲"_s, QString(), u"it's"_s}, {});
     QVERIFY(m_fixture->start());
 
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(Main::kCategoryManagerButton, [&](QDialog *dialog) {
         QCOMPARE(dialog->windowTitle(), u"分类管理"_s);
         // It opens at its layout's size, the least it can be made by hand; larger it may be.
         QCOMPARE(dialog->size(), QSize(333, 271));
@@ -190,12 +194,13 @@ void TestCategoryManagerDialog::openingState()
         QCOMPARE((QStringList{header->text(0), header->text(1)}), (QStringList{u"ID"_s, u"分类名称"_s}));
         QCOMPARE(list(dialog)->columnWidth(0), 50);
         QCOMPARE(list(dialog)->columnWidth(1), 95);
-        for (const QString &name : {u"编辑框1"_s, u"编辑框2"_s, u"编辑框3"_s, u"编辑框4"_s})
+        for (const QString &name :
+             {Manager::kNewNameBox, Manager::kPickedNameBox, Manager::kPickedIdBox, Manager::kRenameToBox})
             QVERIFY2(box(dialog, name)->text().isEmpty(), qPrintable(name));
-        QVERIFY(!box(dialog, u"编辑框3"_s)->isVisible());
-        QVERIFY(box(dialog, u"编辑框2"_s)->isReadOnly());
+        QVERIFY(!box(dialog, Manager::kPickedIdBox)->isVisible());
+        QVERIFY(box(dialog, Manager::kPickedNameBox)->isReadOnly());
         for (const QPushButton *button : dialog->findChildren<QPushButton *>())
-            QCOMPARE(button->isDefault(), button->objectName() == u"按钮1"_s);
+            QCOMPARE(button->isDefault(), button->objectName() == Manager::kAddButton);
     }));
     QVERIFY(m_fixture->messages().shown().isEmpty());
 }
@@ -232,13 +237,13 @@ void TestCategoryManagerDialog::addCategory()
     QVERIFY(m_fixture->start());
     const QStringList before{u"1|甲"_s, u"2|乙"_s};
 
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(Main::kCategoryManagerButton, [&](QDialog *dialog) {
         if (!refusal.isEmpty())
             QVERIFY(m_fixture->library().exec(refusal));
-        box(dialog, u"编辑框1"_s)->setText(name);
-        DialogUser::press(dialog, u"按钮1"_s);
+        box(dialog, Manager::kNewNameBox)->setText(name);
+        DialogUser::press(dialog, Manager::kAddButton);
         QCOMPARE(DialogUser::categoryRows(dialog), added ? before + QStringList{u"3|"_s + name} : before);
-        QCOMPARE(box(dialog, u"编辑框1"_s)->text(), added ? QString() : name);
+        QCOMPARE(box(dialog, Manager::kNewNameBox)->text(), added ? QString() : name);
     }));
     QCOMPARE(m_fixture->messages().shown(), expected);
     QCOMPARE(m_fixture->library().value(u"SELECT count(*) FROM 分类名称"_s).toInt(), added ? 3 : 2);
@@ -267,8 +272,8 @@ void TestCategoryManagerDialog::pickCategory()
     fill({u"甲"_s, u"乙"_s, u"it's"_s}, {});
     QVERIFY(m_fixture->start());
 
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
-        box(dialog, u"编辑框4"_s)->setText(u"新名"_s);
+    QVERIFY(m_fixture->whileDialogOpen(Main::kCategoryManagerButton, [&](QDialog *dialog) {
+        box(dialog, Manager::kRenameToBox)->setText(u"新名"_s);
         DialogUser::pickRow(dialog, 0);
         QTreeWidget *view = list(dialog);
         switch (gesture) {
@@ -285,8 +290,8 @@ void TestCategoryManagerDialog::pickCategory()
             break;
         }
         case Pick::BesideAReloadedList: {
-            box(dialog, u"编辑框1"_s)->setText(u"丁"_s);
-            DialogUser::press(dialog, u"按钮1"_s);
+            box(dialog, Manager::kNewNameBox)->setText(u"丁"_s);
+            DialogUser::press(dialog, Manager::kAddButton);
             const QPoint beside = besideTheRows(dialog);
             QVERIFY(!beside.isNull());
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, beside);
@@ -358,11 +363,11 @@ void TestCategoryManagerDialog::renameCategory()
     if (rename.answer != kNoAnswer)
         m_fixture->messages().answerNext(rename.answer);
 
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(Main::kCategoryManagerButton, [&](QDialog *dialog) {
         if (rename.pickRow != kNoRow)
             DialogUser::pickRow(dialog, rename.pickRow);
-        box(dialog, u"编辑框4"_s)->setText(rename.newName);
-        DialogUser::press(dialog, u"按钮2"_s);
+        box(dialog, Manager::kRenameToBox)->setText(rename.newName);
+        DialogUser::press(dialog, Manager::kRenameButton);
         QCOMPARE(DialogUser::renameBoxes(dialog), rename.boxesAfter);
         QCOMPARE(DialogUser::categoryRows(dialog), rename.categories);
     }));
@@ -426,7 +431,7 @@ void TestCategoryManagerDialog::deleteCategory()
     if (deletion.answer != kNoAnswer)
         m_fixture->messages().answerNext(deletion.answer);
 
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(Main::kCategoryManagerButton, [&](QDialog *dialog) {
         // A picked category is not what the delete works on, and the delete leaves it alone.
         DialogUser::pickRow(dialog, 1);
         const QStringList picked = DialogUser::renameBoxes(dialog);
@@ -434,7 +439,7 @@ void TestCategoryManagerDialog::deleteCategory()
             QTest::mouseClick(list(dialog)->viewport(), Qt::LeftButton, {}, besideTheRows(dialog));
         else
             DialogUser::markRow(dialog, row);
-        DialogUser::press(dialog, u"按钮4"_s);
+        DialogUser::press(dialog, Manager::kDeleteButton);
         QCOMPARE(DialogUser::categoryRows(dialog), deletion.categoriesLeft);
         QCOMPARE(DialogUser::renameBoxes(dialog), picked);
     }));
@@ -469,9 +474,9 @@ void TestCategoryManagerDialog::failedDeleteLeavesBothTablesUntouched()
     for (const int answer : {5, 0, 5})
         m_fixture->messages().answerNext(answer);
 
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(Main::kCategoryManagerButton, [&](QDialog *dialog) {
         DialogUser::markRow(dialog, 0);
-        DialogUser::press(dialog, u"按钮4"_s);
+        DialogUser::press(dialog, Manager::kDeleteButton);
         QCOMPARE(m_fixture->messages().takeShown(), (Messages{deleteQuestion(u"甲"_s), error(u"删除失败！"_s)}));
         QCOMPARE(categoryRows(), categories);
         QCOMPARE(snippetRows(), snippets);
@@ -482,7 +487,7 @@ void TestCategoryManagerDialog::failedDeleteLeavesBothTablesUntouched()
         // Nothing of the failed attempt holds the library: another writer gets in at once, and
         // the same delete goes through once the refusal is gone.
         QVERIFY(m_fixture->library().exec(u"DROP TRIGGER 拒绝"_s));
-        DialogUser::press(dialog, u"按钮4"_s);
+        DialogUser::press(dialog, Manager::kDeleteButton);
         QCOMPARE(m_fixture->messages().takeShown(), Messages{deleteQuestion(u"甲"_s)});
         QCOMPARE(DialogUser::categoryRows(dialog), QStringList{u"2|乙"_s});
     }));
@@ -511,13 +516,13 @@ void TestCategoryManagerDialog::onlyBackRebuildsTheTree()
     m_fixture->messages().answerNext(5);
 
     bool closed = false;
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
-        box(dialog, u"编辑框1"_s)->setText(u"丙"_s);
-        DialogUser::press(dialog, u"按钮1"_s);
+    QVERIFY(m_fixture->whileDialogOpen(Main::kCategoryManagerButton, [&](QDialog *dialog) {
+        box(dialog, Manager::kNewNameBox)->setText(u"丙"_s);
+        DialogUser::press(dialog, Manager::kAddButton);
         DialogUser::markRow(dialog, 0);
-        DialogUser::press(dialog, u"按钮4"_s);
+        DialogUser::press(dialog, Manager::kDeleteButton);
         QCOMPARE(DialogUser::categoryRows(dialog), (QStringList{u"2|乙"_s, u"3|丙"_s}));
-        DialogUser::close(dialog, closing, u"按钮3"_s);
+        DialogUser::close(dialog, closing, Manager::kBackButton);
         closed = !dialog->isVisible();
     }));
     QVERIFY(closed);

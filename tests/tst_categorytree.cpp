@@ -1,6 +1,8 @@
 #include "support/ArrivalWatch.h"
 #include "support/MainWindowFixture.h"
 #include "support/WindowSystemInput.h"
+#include "support/Patience.h"
+#include "app/MainWindowControls.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -8,6 +10,7 @@
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Main = MainWindowControls;
 
 namespace {
 
@@ -37,6 +40,7 @@ private slots:
     void gesturesRaiseTheExpandEvent_data();
     void gesturesRaiseTheExpandEvent();
     void rebuildDropsSnippetItems();
+    void categoriesArriveWhileTheWindowPaints();
     void clickDuringALoopRunsAfterIt();
     void closeDuringALoopWaitsForItsEnd();
 
@@ -241,9 +245,22 @@ void TestCategoryTree::rebuildDropsSnippetItems()
     m_fixture->doubleClick(1);
     QCOMPARE(categoryLevel(), QStringList{u"甲=[a]"_s});
     m_fixture->library().addCategory(u"新"_s);
-    m_fixture->control<QPushButton>(u"按钮_初始"_s)->click();
+    m_fixture->control<QPushButton>(Main::kReloadButton)->click();
     QCOMPARE(categoryLevel(), (QStringList{u"甲="_s, u"新="_s}));
     QCOMPARE(m_fixture->items().itemAt(m_fixture->tree()->currentIndex()), 1);
+}
+
+void TestCategoryTree::categoriesArriveWhileTheWindowPaints()
+{
+    // Enough categories that reading them takes many yield intervals, also in a fast build.
+    constexpr int kCategories = 100000;
+    QVERIFY(m_fixture->start());
+    QVERIFY(m_fixture->library().addCategories(kCategories));
+    const bool uiRanWhileLoading =
+        uiRanWhileArriving([&] { m_fixture->control<QPushButton>(Main::kReloadButton)->click(); },
+                           [&] { return qint64(m_fixture->items().childItems(0).size()); });
+    QCOMPARE(m_fixture->items().childItems(0).size(), kCategories);
+    QVERIFY2(uiRanWhileLoading, "the window had no turn while the category level was filled");
 }
 
 void TestCategoryTree::clickDuringALoopRunsAfterIt()
@@ -253,11 +270,10 @@ void TestCategoryTree::clickDuringALoopRunsAfterIt()
     addSnippets(u"大"_s, kSnippets);
     QVERIFY(m_fixture->start());
 
-    auto *button = m_fixture->control<QPushButton>(u"按钮5"_s);
+    auto *button = m_fixture->control<QPushButton>(Main::kSettingsButton);
     QEventLoop eventLoop;
     int snippetsWhenClicked = -1;
     bool uiRanDuringLoop = false;
-    bool watchdogFired = false;
     connect(button, &QPushButton::clicked, &eventLoop, [&] {
         snippetsWhenClicked = int(m_fixture->items().childItems(1).size());
         eventLoop.quit();
@@ -272,13 +288,7 @@ void TestCategoryTree::clickDuringALoopRunsAfterIt()
             },
             [&] { return qint64(m_fixture->items().childItems(1).size()); });
     });
-    QTimer::singleShot(5000, &eventLoop, [&] {
-        watchdogFired = true;
-        eventLoop.quit();
-    });
-    eventLoop.exec();
-
-    QVERIFY(!watchdogFired);
+    QVERIFY2(execPatiently(eventLoop), "the click did not arrive after the expansion");
     // The tree showed part of the snippets while the rest were still being read.
     QVERIFY(uiRanDuringLoop);
     // The click waited for the expansion, which was not cut short by it.
@@ -302,7 +312,7 @@ void TestCategoryTree::closeDuringALoopWaitsForItsEnd()
     openExpander(1);
     QVERIFY(!closedDuringLoop);
     QCOMPARE(m_fixture->items().childItems(1).size(), kSnippets);
-    QTRY_VERIFY(!m_fixture->window().isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->window().isVisible(), kPatienceMs);
 }
 
 QTEST_MAIN(TestCategoryTree)

@@ -4,6 +4,8 @@
 #include "support/LibraryChange.h"
 #include "support/MainWindowFixture.h"
 #include "support/PendingChange.h"
+#include "dialogs/SearchControls.h"
+#include "app/MainWindowControls.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -14,6 +16,8 @@
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Finder = SearchControls;
+namespace Main = MainWindowControls;
 
 namespace {
 
@@ -139,16 +143,17 @@ void TestConcurrency::showingDataHoldsNoLock()
     QVERIFY(m_fixture->start());
 
     if (shown == OnScreen::EntryDialog || shown == OnScreen::CategoryManager) {
-        const QString launcher = shown == OnScreen::EntryDialog ? u"按钮1"_s : u"按钮4"_s;
+        const QString launcher =
+            shown == OnScreen::EntryDialog ? Main::kAddSnippetButton : Main::kCategoryManagerButton;
         QVERIFY(DialogUser::whileOpen(m_fixture->control<QPushButton>(launcher),
                                       [&](QDialog *) { QVERIFY(anotherProcessWritesNow()); }));
         return;
     }
     if (shown == OnScreen::SearchHits) {
-        QVERIFY(DialogUser::whileOpen(m_fixture->control<QPushButton>(u"按钮2"_s), [&](QDialog *dialog) {
-            QTest::mouseClick(dialog->findChild<QCheckBox *>(u"选择框1"_s), Qt::LeftButton);
-            DialogUser::paste(dialog->findChild<QLineEdit *>(u"编辑框1"_s), u"代码"_s);
-            DialogUser::press(dialog, u"按钮1"_s);
+        QVERIFY(DialogUser::whileOpen(m_fixture->control<QPushButton>(Main::kSearchButton), [&](QDialog *dialog) {
+            QTest::mouseClick(dialog->findChild<QCheckBox *>(Finder::kByNameCheck), Qt::LeftButton);
+            DialogUser::paste(dialog->findChild<QLineEdit *>(Finder::kNameBox), u"代码"_s);
+            DialogUser::press(dialog, Finder::kSearchButton);
             QCOMPARE(m_fixture->items().childItems(0).size(), 300);
             QVERIFY(anotherProcessWritesNow());
         }));
@@ -161,10 +166,10 @@ void TestConcurrency::showingDataHoldsNoLock()
     if (shown == OnScreen::Code || shown == OnScreen::Notes)
         m_fixture->click(m_fixture->itemNamed(u"代码299"_s));
     if (shown == OnScreen::Notes)
-        m_fixture->control<QRadioButton>(u"单选框5"_s)->click();
+        m_fixture->control<QRadioButton>(Main::kNotesRadio)->click();
     QVERIFY(anotherProcessWritesNow());
     // And the program sees the other process's row at its next read.
-    m_fixture->control<QPushButton>(u"按钮_初始"_s)->click();
+    m_fixture->control<QPushButton>(Main::kReloadButton)->click();
     QCOMPARE(m_fixture->childTexts(0).last(), u"另一进程"_s);
 }
 

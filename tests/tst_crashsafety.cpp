@@ -2,6 +2,7 @@
 #include "support/HelperProcess.h"
 #include "support/LibraryModel.h"
 #include "support/MainWindowFixture.h"
+#include "app/MainWindowControls.h"
 
 #include <QApplication>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Main = MainWindowControls;
 
 namespace {
 
@@ -165,7 +167,7 @@ void TestCrashSafety::checkShownByNextStart(const LibraryModel &expected)
         if (snippets.isEmpty())
             continue;
         m_fixture->click(m_fixture->items().childItems(item).first());
-        QCOMPARE(m_fixture->control<OutputBox>(u"编辑框1"_s)->text(),
+        QCOMPARE(m_fixture->control<OutputBox>(Main::kOutputBox)->text(),
                  LibraryChange::snippetTexts(snippets.first(), category).code);
     }
 }

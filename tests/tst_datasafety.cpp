@@ -4,6 +4,8 @@
 #include "support/PendingChange.h"
 
 #include "db/DbConnection.h"
+#include "app/MainWindowControls.h"
+#include "dialogs/CategoryManagerControls.h"
 
 #include <QDialog>
 #include <QDir>
@@ -16,6 +18,8 @@
 #include <limits>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Main = MainWindowControls;
+namespace Manager = CategoryManagerControls;
 
 using Messages = QList<ScriptedMessages::Shown>;
 
@@ -109,6 +113,7 @@ private slots:
     void successOnlyWhenStoredExactly_data();
     void successOnlyWhenStoredExactly();
     void renameOfCategoryGoneMeanwhileFails();
+    void repeatDroppedByATriggerIsNoSuccess();
     void deletingSnippetGoneMeanwhile_data();
     void deletingSnippetGoneMeanwhile();
     void categoryMatchedByteForByte_data();
@@ -166,23 +171,23 @@ void TestDataSafety::bigIdsReachTheRowsMeant()
         m_fixture->doubleClick(m_fixture->itemNamed(u"大"_s));
         m_fixture->click(m_fixture->itemNamed(u"大的"_s));
         m_fixture->messages().answerNext(MessageRoutine::kYesResult);
-        m_fixture->control<QPushButton>(u"按钮3"_s)->click();
+        m_fixture->control<QPushButton>(Main::kDeleteSnippetButton)->click();
         expected = QStringList{small + u"|小"_s, big + u"|大"_s, small + u"|小的|小"_s};
         break;
     }
     case Action::RenameCategory:
     case Action::DeleteCategory:
-        QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
+        QVERIFY(m_fixture->whileDialogOpen(Main::kCategoryManagerButton, [&](QDialog *dialog) {
             QVERIFY(DialogUser::categoryRows(dialog).contains(big + u"|大"_s));
             const int row = DialogUser::rowNamed(dialog, u"大"_s);
             m_fixture->messages().answerNext(MessageRoutine::kYesResult);
             if (action == Action::RenameCategory) {
                 DialogUser::pickRow(dialog, row);
-                DialogUser::paste(dialog->findChild<QLineEdit *>(u"编辑框4"_s), u"新"_s);
-                DialogUser::press(dialog, u"按钮2"_s);
+                DialogUser::paste(dialog->findChild<QLineEdit *>(Manager::kRenameToBox), u"新"_s);
+                DialogUser::press(dialog, Manager::kRenameButton);
             } else {
                 DialogUser::markRow(dialog, row);
-                DialogUser::press(dialog, u"按钮4"_s);
+                DialogUser::press(dialog, Manager::kDeleteButton);
             }
         }));
         expected = action == Action::RenameCategory
@@ -281,21 +286,46 @@ void TestDataSafety::renameOfCategoryGoneMeanwhileFails()
     library.addCategory(u"乙"_s);
     library.addSnippet(u"片"_s, u"乙"_s);
     QVERIFY(m_fixture->start());
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(Main::kCategoryManagerButton, [&](QDialog *dialog) {
         DialogUser::pickRow(dialog, DialogUser::rowNamed(dialog, u"乙"_s));
-        DialogUser::paste(dialog->findChild<QLineEdit *>(u"编辑框4"_s), u"丙"_s);
+        DialogUser::paste(dialog->findChild<QLineEdit *>(Manager::kRenameToBox), u"丙"_s);
         const QStringList boxes = DialogUser::renameBoxes(dialog);
         // Another process deletes the picked category.
         QVERIFY(library.exec(u"DELETE FROM 分类名称 WHERE 名称分类 = '乙'"_s));
         const LibraryWarnings warnings;
         m_fixture->messages().answerNext(MessageRoutine::kYesResult);
-        DialogUser::press(dialog, u"按钮2"_s);
+        DialogUser::press(dialog, Manager::kRenameButton);
         QCOMPARE(m_fixture->messages().takeShown(),
                  (Messages{question(u"确认要将：乙 改成：丙 吗？"_s), error(u"严重错误！"_s)}));
         QCOMPARE(DialogUser::renameBoxes(dialog), boxes);
         QVERIFY(!warnings.messages().isEmpty());
     }));
     QCOMPARE(libraryRows(library), (QStringList{u"1|甲"_s, u"1|片|乙"_s}));
+}
+
+// A trigger that drops a repeat of a row: the statement succeeds, and the connection's newest row
+// is still the first one, which reads back exactly as typed. Only the count of rows the statement
+// saved tells that the second one never was.
+void TestDataSafety::repeatDroppedByATriggerIsNoSuccess()
+{
+    if (TestLibrary::onServer())
+        QSKIP("SQLite triggers: a server library refuses through its role's rights instead");
+    TestLibrary &library = m_fixture->library();
+    QVERIFY(library.exec(u"CREATE TRIGGER 不重复 BEFORE INSERT ON 分类名称 "
+                         u"WHEN EXISTS (SELECT 1 FROM 分类名称 WHERE 名称分类 = NEW.名称分类) "
+                         u"BEGIN SELECT RAISE(IGNORE); END"_s));
+    QVERIFY(m_fixture->start());
+    const LibraryWarnings warnings;
+    QVERIFY(m_fixture->whileDialogOpen(Main::kCategoryManagerButton, [&](QDialog *dialog) {
+        for (int time = 0; time < 2; ++time) {
+            DialogUser::paste(dialog->findChild<QLineEdit *>(Manager::kNewNameBox), u"甲"_s);
+            DialogUser::press(dialog, Manager::kAddButton);
+        }
+    }));
+    const ScriptedMessages::Shown added{u"新增成功！"_s, MessageRoutine::kInformationStyle, u"提示"_s};
+    QCOMPARE(m_fixture->messages().takeShown(), (Messages{added, error(u"严重错误！"_s)}));
+    QCOMPARE(libraryRows(library), QStringList{u"1|甲"_s});
+    QVERIFY(!warnings.messages().isEmpty());
 }
 
 void TestDataSafety::deletingSnippetGoneMeanwhile_data()
@@ -324,7 +354,7 @@ void TestDataSafety::deletingSnippetGoneMeanwhile()
     QVERIFY(library.exec(meanwhile));
     const LibraryWarnings warnings;
     m_fixture->messages().answerNext(MessageRoutine::kYesResult);
-    m_fixture->control<QPushButton>(u"按钮3"_s)->click();
+    m_fixture->control<QPushButton>(Main::kDeleteSnippetButton)->click();
     const Messages asked{question(u"是否要删除选中的： 片 ？"_s)};
     QCOMPARE(m_fixture->messages().takeShown(), deleted ? asked : asked + Messages{error(u"删除失败！"_s)});
     // Rebuilt after a deletion: the category again, without its snippets.
@@ -361,16 +391,16 @@ void TestDataSafety::categoryMatchedByteForByte()
     library.addSnippet(u"mine"_s, u"Net"_s);
     library.addSnippet(u"theirs"_s, twin);
     QVERIFY(m_fixture->start());
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(Main::kCategoryManagerButton, [&](QDialog *dialog) {
         const int row = DialogUser::rowNamed(dialog, u"Net"_s);
         m_fixture->messages().answerNext(MessageRoutine::kYesResult);
         if (action == Action::RenameCategory) {
             DialogUser::pickRow(dialog, row);
-            DialogUser::paste(dialog->findChild<QLineEdit *>(u"编辑框4"_s), u"Web"_s);
-            DialogUser::press(dialog, u"按钮2"_s);
+            DialogUser::paste(dialog->findChild<QLineEdit *>(Manager::kRenameToBox), u"Web"_s);
+            DialogUser::press(dialog, Manager::kRenameButton);
         } else {
             DialogUser::markRow(dialog, row);
-            DialogUser::press(dialog, u"按钮4"_s);
+            DialogUser::press(dialog, Manager::kDeleteButton);
         }
     }));
     for (const ScriptedMessages::Shown &shown : m_fixture->messages().shown())
@@ -403,12 +433,12 @@ void TestDataSafety::renameTakesSnippetsAlong()
     library.addSnippet(u"b"_s, u"乙"_s);
     library.addSnippet(u"a"_s, u"乙"_s);
     QVERIFY(m_fixture->start());
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(Main::kCategoryManagerButton, [&](QDialog *dialog) {
         DialogUser::pickRow(dialog, DialogUser::rowNamed(dialog, renamed));
-        DialogUser::paste(dialog->findChild<QLineEdit *>(u"编辑框4"_s), u"丙"_s);
+        DialogUser::paste(dialog->findChild<QLineEdit *>(Manager::kRenameToBox), u"丙"_s);
         m_fixture->messages().answerNext(MessageRoutine::kYesResult);
-        DialogUser::press(dialog, u"按钮2"_s);
-        DialogUser::press(dialog, u"按钮3"_s);
+        DialogUser::press(dialog, Manager::kRenameButton);
+        DialogUser::press(dialog, Manager::kBackButton);
     }));
     QCOMPARE(m_fixture->messages().shown().size(), 2);
     QCOMPARE(m_fixture->messages().shown().at(1).text, u"修改成功！"_s);
@@ -432,9 +462,9 @@ void TestDataSafety::walLibraryStaysInWalMode()
     library.close();
     QCOMPARE(library.bytes().mid(18, 2), QByteArray("\x02\x02"));
     QVERIFY(m_fixture->start());
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
-        DialogUser::paste(dialog->findChild<QLineEdit *>(u"编辑框1"_s), u"乙"_s);
-        DialogUser::press(dialog, u"按钮1"_s);
+    QVERIFY(m_fixture->whileDialogOpen(Main::kCategoryManagerButton, [&](QDialog *dialog) {
+        DialogUser::paste(dialog->findChild<QLineEdit *>(Manager::kNewNameBox), u"乙"_s);
+        DialogUser::press(dialog, Manager::kAddButton);
     }));
     m_fixture->destroyWindow();
     // The header still says WAL to every tool, and the log was merged and removed at the end.

@@ -4,6 +4,8 @@
 #include "archive/DeletionBackup.h"
 #include "archive/LibraryImport.h"
 #include "db/DbConnection.h"
+#include "app/MainWindowControls.h"
+#include "dialogs/CategoryManagerControls.h"
 
 #include <QDialog>
 #include <QDir>
@@ -13,6 +15,8 @@
 #include <QTreeWidget>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Main = MainWindowControls;
+namespace Manager = CategoryManagerControls;
 
 using Shown = ScriptedMessages::Shown;
 
@@ -107,13 +111,13 @@ void TestDeletionBackup::deleteThroughTheWindow(Deleted deleted)
     if (deleted == Deleted::Snippet) {
         m_fixture->doubleClick(1);
         m_fixture->click(m_fixture->itemNamed(u"要删的"_s));
-        m_fixture->control<QPushButton>(u"按钮3"_s)->click();
+        m_fixture->control<QPushButton>(Main::kDeleteSnippetButton)->click();
         return;
     }
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [](QDialog *dialog) {
-        QTreeWidget *view = dialog->findChild<QTreeWidget *>(u"超级列表框"_s);
+    QVERIFY(m_fixture->whileDialogOpen(Main::kCategoryManagerButton, [](QDialog *dialog) {
+        QTreeWidget *view = dialog->findChild<QTreeWidget *>(Manager::kCategoryList);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(view->topLevelItem(0)).center());
-        QTest::mouseClick(dialog->findChild<QPushButton *>(u"按钮4"_s), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(Manager::kDeleteButton), Qt::LeftButton);
     }));
 }
 

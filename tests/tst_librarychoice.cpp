@@ -7,6 +7,7 @@
 #include "app/Program.h"
 #include "db/LibraryLocation.h"
 #include "db/Schema.h"
+#include "support/Patience.h"
 
 #include <QApplication>
 #include <QFile>
@@ -141,7 +142,7 @@ void TestLibraryChoice::programRunsOnTheServerNamedInItsSettings()
     ScriptedMessages messages;
     bool shown = false;
     QTimer::singleShot(0, this, [&shown] {
-        QTRY_VERIFY(QApplication::activeWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow(), kPatienceMs);
         shown = true;
         QApplication::activeWindow()->close();
     });

@@ -1,6 +1,11 @@
 #include "app/Program.h"
+#include "archive/BackupFolder.h"
+#include "archive/DailyBackup.h"
 #include "support/LibraryWarnings.h"
 #include "support/MainWindowFixture.h"
+#include "support/Patience.h"
+#include "dialogs/AboutControls.h"
+#include "app/MainWindowControls.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -13,6 +18,8 @@
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
+namespace About = AboutControls;
+namespace Main = MainWindowControls;
 
 // The shell: start-up and its failure, the fixed buttons, the skin and the dialog launchers.
 class TestMainWindow : public QObject
@@ -122,18 +129,34 @@ void TestMainWindow::accessLibraryIsLeftAndTheLogTellsTheCommand()
              qPrintable(named.first()));
 }
 
+// Behind the window the program makes the day's copy of a file library.
 void TestMainWindow::programRunsUntilItsWindowCloses()
 {
+    TestLibrary &library = m_fixture->library();
+    library.addSnippet(u"一"_s, u"甲"_s, u"code"_s);
+    const QDir backups(BackupFolder::of(library.path()));
+    const auto dailyCopies = [&backups] {
+        return backups.entryList({DailyBackup::kPrefix + u'*' + DailyBackup::kSuffix}, QDir::Files);
+    };
     ScriptedMessages messages;
     QString title;
-    QTimer::singleShot(0, this, [&title] {
-        QTRY_VERIFY(QApplication::activeWindow());
+    bool copiedWhileRunning = false;
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow(), kPatienceMs);
         title = QApplication::activeWindow()->windowTitle();
+        // The end of the program stops a copy under way, so the window stays until it stands.
+        copiedWhileRunning = QTest::qWaitFor([&] { return !dailyCopies().isEmpty(); }, kPatienceMs);
         QApplication::activeWindow()->close();
     });
-    QCOMPARE(runProgram(m_fixture->library().folder(), messages.routine()), 0);
+    QCOMPARE(runProgram(library.folder(), messages.routine()), 0);
     QCOMPARE(title, u"Vantrel v1.0"_s);
     QVERIFY(messages.shown().isEmpty());
+    QVERIFY2(copiedWhileRunning, "the program made no daily copy of its library");
+    const QStringList copies = dailyCopies();
+    QCOMPARE(copies.size(), 1);
+    TestLibrary check(u"check.Mdb"_s);
+    QVERIFY(check.exec(u"ATTACH DATABASE :path AS copy"_s, {{u":path"_s, backups.filePath(copies.first())}}));
+    QCOMPARE(check.value(u"SELECT 代码区域 FROM copy.源码数据库 WHERE 源码名称 = '一'"_s).toString(), u"code"_s);
 }
 
 void TestMainWindow::startUpState()
@@ -144,8 +167,8 @@ void TestMainWindow::startUpState()
     QCOMPARE(window.windowTitle(), u"Vantrel v1.0"_s);
     // It opens at its layout's size, the least it can be made by hand; larger it may be.
     QCOMPARE(window.minimumSize(), window.size());
-    QVERIFY(m_fixture->control<QRadioButton>(u"单选框1"_s)->isChecked());
-    QCOMPARE(button(u"按钮_功能"_s)->text(), u"复制代码"_s);
+    QVERIFY(m_fixture->control<QRadioButton>(Main::kCodeRadio)->isChecked());
+    QCOMPARE(button(Main::kCopyButton)->text(), u"复制代码"_s);
     for (const QPushButton *b : window.findChildren<QPushButton *>()) {
         QVERIFY2(!b->isDefault(), qPrintable(b->objectName()));
         QCOMPARE(b->accessibleName(), b->text());
@@ -158,8 +181,8 @@ void TestMainWindow::startUpState()
 void TestMainWindow::settingsButtonIsUnderDevelopment()
 {
     QVERIFY(m_fixture->start());
-    button(u"按钮5"_s)->click();
-    button(u"按钮5"_s)->click();
+    button(Main::kSettingsButton)->click();
+    button(Main::kSettingsButton)->click();
     const ScriptedMessages::Shown notice{u"开发中！"_s, 64, u"提示"_s};
     QCOMPARE(m_fixture->messages().shown(), (QList<ScriptedMessages::Shown>{notice, notice}));
 }
@@ -181,9 +204,9 @@ void TestMainWindow::aboutDialogOpensAfreshEveryTime()
     for (int opening = 0; opening < 2; ++opening) {
         QString title, version;
         bool closedByEnter = false;
-        QVERIFY(m_fixture->whileDialogOpen(u"按钮6"_s, [&](QDialog *dialog) {
+        QVERIFY(m_fixture->whileDialogOpen(Main::kAboutButton, [&](QDialog *dialog) {
             title = dialog->windowTitle();
-            version = dialog->findChild<QLabel *>(u"标签1"_s)->text();
+            version = dialog->findChild<QLabel *>(About::kVersionLabel)->text();
             QTest::keyClick(dialog, Qt::Key_Return);
             closedByEnter = !dialog->isVisible();
         }));
@@ -198,8 +221,8 @@ void TestMainWindow::launcherIgnoresClicksWhileItsDialogIsOpen()
 {
     QVERIFY(m_fixture->start());
     int dialogsWhileOpen = 0;
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮6"_s, [&](QDialog *) {
-        button(u"按钮6"_s)->click();
+    QVERIFY(m_fixture->whileDialogOpen(Main::kAboutButton, [&](QDialog *) {
+        button(Main::kAboutButton)->click();
         dialogsWhileOpen = int(m_fixture->window().findChildren<QDialog *>().size());
     }));
     QCOMPARE(dialogsWhileOpen, 1);
@@ -209,7 +232,7 @@ void TestMainWindow::exitLeavesNoSideFiles()
 {
     m_fixture->library().addCategory(u"甲"_s);
     QVERIFY(m_fixture->start());
-    button(u"按钮7"_s)->click();
+    button(Main::kExitButton)->click();
     QVERIFY(!m_fixture->window().isVisible());
     m_fixture->destroyWindow();
     QCOMPARE(QDir(m_fixture->library().folder()).entryList(QDir::Files), QStringList{u"db.Mdb"_s});

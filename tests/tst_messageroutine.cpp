@@ -1,4 +1,5 @@
 #include "ui/MessageRoutine.h"
+#include "support/Patience.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -123,7 +124,7 @@ void TestMessageRoutine::escapeAnswersLikeTheWindowsBox()
     QFETCH(int, style);
     QFETCH(int, result);
     QTimer::singleShot(0, this, [] {
-        QTRY_VERIFY(QApplication::activeModalWidget());
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget(), kPatienceMs);
         QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
     });
     QCOMPARE(MessageRoutine().ShowMessage(u"x"_s, style), result);

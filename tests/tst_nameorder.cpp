@@ -1,6 +1,8 @@
 #include "support/MainWindowFixture.h"
 
+#include "app/MainWindowControls.h"
 #include "db/SnippetsByName.h"
+#include "dialogs/SearchControls.h"
 
 #include <QCollator>
 #include <QRandomGenerator>
@@ -16,6 +18,8 @@
 #include <numeric>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Finder = SearchControls;
+namespace Main = MainWindowControls;
 
 namespace {
 
@@ -40,6 +44,7 @@ private slots:
     void longListsInOrder();
     void sortAgreesWithTheCollator_data();
     void sortAgreesWithTheCollator();
+    void longSortHandsBackBetweenShortSteps();
 
 private:
     void list(Listing listing);
@@ -65,12 +70,12 @@ void TestNameOrder::list(Listing listing)
         return;
     }
     // A lone % matches every name.
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮2"_s, [listing](QDialog *dialog) {
-        QTest::mouseClick(dialog->findChild<QCheckBox *>(u"选择框1"_s), Qt::LeftButton);
-        QTest::keyClicks(dialog->findChild<QLineEdit *>(u"编辑框1"_s), u"%"_s);
-        const QString order = listing == Listing::SearchDescending ? u"单选框2"_s : u"单选框1"_s;
+    QVERIFY(m_fixture->whileDialogOpen(Main::kSearchButton, [listing](QDialog *dialog) {
+        QTest::mouseClick(dialog->findChild<QCheckBox *>(Finder::kByNameCheck), Qt::LeftButton);
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(Finder::kNameBox), u"%"_s);
+        const QString order = listing == Listing::SearchDescending ? Finder::kDescendingRadio : Finder::kAscendingRadio;
         QTest::mouseClick(dialog->findChild<QRadioButton *>(order), Qt::LeftButton);
-        QTest::mouseClick(dialog->findChild<QPushButton *>(u"按钮1"_s), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(Finder::kSearchButton), Qt::LeftButton);
     }));
 }
 
@@ -216,6 +221,42 @@ void TestNameOrder::sortAgreesWithTheCollator()
     }
     QCOMPARE(listed, expected);
     QVERIFY(steps > 0);
+}
+
+// The sort of a long listing gives the window its turns all the way through: the first one after
+// a small part of the names has been put in order, the last one once all of them are, so that the
+// window waits neither for the first sorting of every name nor for the final merges.
+void TestNameOrder::longSortHandsBackBetweenShortSteps()
+{
+    constexpr int kCount = 100000;
+    SnippetsByName names;
+    // Scrambled, so that a name sorted is almost always a name moved: the ID is where it was added.
+    for (int i = 0; i < kCount; ++i)
+        names.add(i, u"名%1"_s.arg((qint64(i) * 7919) % kCount, 6, 10, QChar(u'0')));
+    const auto order = [&names] {
+        QList<qint64> ids;
+        ids.reserve(names.size());
+        for (qsizetype i = 0; i < names.size(); ++i)
+            ids.append(names.at(i).id);
+        return ids;
+    };
+    int turns = 0;
+    qsizetype movedAtFirstTurn = -1;
+    QList<qint64> orderAtLastTurn;
+    names.sort([&] {
+        orderAtLastTurn = order();
+        if (turns++ == 0) {
+            movedAtFirstTurn = 0;
+            for (qsizetype i = 0; i < orderAtLastTurn.size(); ++i)
+                movedAtFirstTurn += orderAtLastTurn.at(i) == i ? 0 : 1;
+        }
+    });
+    QVERIFY2(turns > 0, "the sort never handed control back");
+    QVERIFY2(movedAtFirstTurn <= kCount / 10,
+             qPrintable(u"%1 of %2 names had been put in order at the first turn"_s.arg(movedAtFirstTurn).arg(kCount)));
+    QVERIFY2(orderAtLastTurn == order(), "the sort went on after its last turn");
+    for (qsizetype i = 1; i < names.size(); ++i)
+        QVERIFY(names.at(i - 1).name < names.at(i).name);
 }
 
 QTEST_MAIN(TestNameOrder)

@@ -155,6 +155,38 @@ Q_DECLARE_METATYPE(Library)
 
 namespace {
 
+// Bytes as a reader can take them in a row name or a failure message: well-formed, printable
+// UTF-8 as it is, a backslash doubled, a tab and a line feed as \t and \n, any other character
+// as \uXXXX, and every byte of a malformed sequence as \xNN.
+QByteArray readable(const QByteArray &bytes)
+{
+    QByteArray shown;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const auto lead = uchar(bytes[i]);
+        const qsizetype length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+        const QByteArray sequence = bytes.mid(i, qMax<qsizetype>(length, 1));
+        const QString decoded = QString::fromUtf8(sequence);
+        if (length == 0 || sequence.size() < length || decoded.toUtf8() != sequence ||
+            (decoded.contains(QChar::ReplacementCharacter) && sequence != "\xEF\xBF\xBD")) {
+            shown += "\\x" + QByteArray::number(lead, 16).rightJustified(2, '0').toUpper();
+            ++i;
+            continue;
+        }
+        if (sequence == "\\")
+            shown += "\\\\";
+        else if (sequence == "\t")
+            shown += "\\t";
+        else if (sequence == "\n")
+            shown += "\\n";
+        else if (decoded.size() == 1 && !decoded.front().isPrint())
+            shown += "\\u" + QByteArray::number(decoded.front().unicode(), 16).rightJustified(4, '0').toUpper();
+        else
+            shown += sequence;
+        i += length;
+    }
+    return shown;
+}
+
 Hits inListingOrder(const Hits &hits)
 {
     SnippetsByName names;
@@ -246,7 +278,7 @@ void TestNotesSearch::filterPassesEveryText_data()
 {
     QTest::addColumn<QString>("keyword");
     for (const QString &keyword : kKeywords)
-        QTest::newRow(keyword.toUtf8().toHex().constData()) << keyword;
+        QTest::newRow(readable((u'%' + keyword + u'%').toUtf8()).constData()) << keyword;
 }
 
 // The filter may only refuse what LIKE refuses, for every text, malformed ones included.
@@ -258,13 +290,15 @@ void TestNotesSearch::filterPassesEveryText()
     int refused = 0;
     for (const QByteArray &text : kNotes) {
         if (m_other->like(text, pattern))
-            QVERIFY2(filter.mayMatch(text), text.toHex().constData());
+            QVERIFY2(filter.mayMatch(text),
+                     ("the filter refused \"" + readable(text) + "\", which LIKE '" + readable(pattern) + "' matches")
+                         .constData());
         else
             refused += filter.mayMatch(text) ? 0 : 1;
     }
     // It spares LIKE some work wherever the pattern has a run of three bytes or more.
     if (pattern.size() >= 5 && !pattern.contains('_'))
-        QVERIFY(refused > 0);
+        QVERIFY2(refused > 0, ("the filter let every text through to LIKE '" + readable(pattern) + "'").constData());
 }
 
 void TestNotesSearch::hitsAreThoseOfLike_data()
@@ -273,8 +307,8 @@ void TestNotesSearch::hitsAreThoseOfLike_data()
     QTest::addColumn<QString>("keyword");
     for (const Library library : {Library::WithNotesIndex, Library::WithoutNotesIndex}) {
         for (const QString &keyword : kKeywords) {
-            const QByteArray tag =
-                (library == Library::WithNotesIndex ? "indexed " : "plain ") + keyword.toUtf8().toHex();
+            const QByteArray tag = (library == Library::WithNotesIndex ? "with the notes index, " : "without it, ") +
+                                   readable((u'%' + keyword + u'%').toUtf8());
             QTest::newRow(tag.constData()) << library << keyword;
         }
     }

@@ -292,7 +292,7 @@ void TestRecordSet::openReplacesPreviousSource()
     QCOMPARE(m_records->ReadText(S::kCategoryName), QString());
     QCOMPARE(readLoop(*m_records, S::kSnippetName), (QVariantList{u"a"_s, u"b"_s}));
 
-    QVERIFY(m_records->Open(S::kSelectCategoryList, Kind::Statement));
+    QVERIFY(m_records->Open(S::kSelectCategories, Kind::Statement));
     m_records->Close();
     QVERIFY(m_records->IsEof());
     QCOMPARE(m_records->RecordCount(), 0);
@@ -324,7 +324,7 @@ void TestRecordSet::moveFirstStartsOver()
 
 void TestRecordSet::recordCountKeepsRowsToRead()
 {
-    m_records->Open(S::kSelectCategoryList, Kind::Statement);
+    m_records->Open(S::kSelectCategories, Kind::Statement);
     m_records->MoveFirst();
     QCOMPARE(m_records->RecordCount(), 0);
 
@@ -333,7 +333,7 @@ void TestRecordSet::recordCountKeepsRowsToRead()
     const int third = m_library->addCategory(u"丙"_s);
     m_records->Open(S::kCategoryTable, Kind::Table);
     QCOMPARE(m_records->RecordCount(), 3);
-    m_records->Open(S::kSelectCategoryList, Kind::Statement);
+    m_records->Open(S::kSelectCategories, Kind::Statement);
     m_records->MoveFirst();
     m_records->MoveNext();
     QCOMPARE(m_records->RecordCount(), 3);
@@ -381,7 +381,7 @@ void TestRecordSet::idsAreDistinctAndNeverReused()
     };
     QVERIFY(add(u"同名"_s));
     QVERIFY(add(u"同名"_s));
-    m_records->Open(S::kSelectCategoryList, Kind::Statement);
+    m_records->Open(S::kSelectCategories, Kind::Statement);
     const QVariantList ids = readLoop(*m_records, S::kId, true);
     QCOMPARE(ids.size(), 2);
     QVERIFY(ids.at(0) != ids.at(1));
@@ -390,7 +390,7 @@ void TestRecordSet::idsAreDistinctAndNeverReused()
     const int newest = std::max(ids.at(0).toInt(), ids.at(1).toInt());
     QVERIFY(m_records->Open(S::deleteCategory(), Kind::Statement, {{S::kIdParam, newest}}));
     QVERIFY(add(u"后来"_s));
-    m_records->Open(S::kSelectCategoryList, Kind::Statement);
+    m_records->Open(S::kSelectCategories, Kind::Statement);
     QCOMPARE(readLoop(*m_records, S::kId, true).last().toInt(), newest + 1);
 }
 
@@ -419,7 +419,7 @@ void TestRecordSet::noReadLockOnceRowsArePassed()
         QCOMPARE(readLoop(*m_records, S::kCode).size(), 2);
         break;
     case LockState::RowsCounted:
-        m_records->Open(S::kSelectCategoryList, Kind::Statement);
+        m_records->Open(S::kSelectCategories, Kind::Statement);
         m_records->Open(S::searchSnippets(true, false, Dialect::Sqlite), Kind::Statement,
                         {{S::kNamePatternParam, u"%"_s}});
         m_records->MoveFirst();

@@ -3,6 +3,9 @@
 #include "support/DialogUser.h"
 #include "support/MainWindowFixture.h"
 #include "support/WindowSystemInput.h"
+#include "support/Patience.h"
+#include "dialogs/SearchControls.h"
+#include "app/MainWindowControls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +20,8 @@
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Finder = SearchControls;
+namespace Main = MainWindowControls;
 
 // What the user sets in the dialog before pressing 搜索.
 struct SearchInput {
@@ -110,7 +115,7 @@ void TestSearchDialog::fillSmallLibrary()
 
 void TestSearchDialog::withDialog(const std::function<void(QDialog *)> &steps)
 {
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮2"_s, steps));
+    QVERIFY(m_fixture->whileDialogOpen(Main::kSearchButton, steps));
     QVERIFY(!QApplication::activeModalWidget());
 }
 
@@ -129,13 +134,13 @@ void TestSearchDialog::search(QDialog *dialog, const SearchInput &input)
             type(edit, text);
         }
     };
-    setType(u"选择框1"_s, input.byName);
-    setType(u"选择框2"_s, input.byNotes);
-    setKeyword(u"编辑框1"_s, input.name);
-    setKeyword(u"编辑框2"_s, input.notes);
-    const QString order = input.descending ? u"单选框2"_s : u"单选框1"_s;
+    setType(Finder::kByNameCheck, input.byName);
+    setType(Finder::kByNotesCheck, input.byNotes);
+    setKeyword(Finder::kNameBox, input.name);
+    setKeyword(Finder::kNotesBox, input.notes);
+    const QString order = input.descending ? Finder::kDescendingRadio : Finder::kAscendingRadio;
     QTest::mouseClick(control<QRadioButton>(dialog, order), Qt::LeftButton);
-    QTest::mouseClick(control<QPushButton>(dialog, u"按钮1"_s), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(dialog, Finder::kSearchButton), Qt::LeftButton);
 }
 
 QStringList TestSearchDialog::hitsWithIds() const
@@ -161,11 +166,12 @@ void TestSearchDialog::opensInItsLayoutState()
         QCOMPARE(dialog->size(), QSize(246, 160));
         // It opens at its layout's size, the least it can be made by hand; larger it may be.
         QCOMPARE(dialog->minimumSize(), dialog->size());
-        QVERIFY(control<QRadioButton>(dialog, u"单选框1"_s)->isChecked());
-        QVERIFY(!control<QRadioButton>(dialog, u"单选框2"_s)->isChecked());
-        QVERIFY(control<QPushButton>(dialog, u"按钮1"_s)->isDefault());
-        QVERIFY(!control<QPushButton>(dialog, u"按钮2"_s)->isDefault());
-        const QList<std::pair<QString, QString>> pairs{{u"选择框1"_s, u"编辑框1"_s}, {u"选择框2"_s, u"编辑框2"_s}};
+        QVERIFY(control<QRadioButton>(dialog, Finder::kAscendingRadio)->isChecked());
+        QVERIFY(!control<QRadioButton>(dialog, Finder::kDescendingRadio)->isChecked());
+        QVERIFY(control<QPushButton>(dialog, Finder::kSearchButton)->isDefault());
+        QVERIFY(!control<QPushButton>(dialog, Finder::kBackButton)->isDefault());
+        const QList<std::pair<QString, QString>> pairs{{Finder::kByNameCheck, Finder::kNameBox},
+                                                       {Finder::kByNotesCheck, Finder::kNotesBox}};
         for (const auto &[checkName, boxName] : pairs) {
             auto *checkBox = control<QCheckBox>(dialog, checkName);
             auto *box = control<QLineEdit>(dialog, boxName);
@@ -178,15 +184,15 @@ void TestSearchDialog::opensInItsLayoutState()
             type(box, u"代码片段ABCDEFGHIJKLMNOPQRSTUVWXYZ"_s);
             QCOMPARE(box->text(), u"代码片段ABCDEFGHIJKLMNOPQR"_s);
         }
-        QTest::mouseClick(control<QRadioButton>(dialog, u"单选框2"_s), Qt::LeftButton);
-        QVERIFY(!control<QRadioButton>(dialog, u"单选框1"_s)->isChecked());
+        QTest::mouseClick(control<QRadioButton>(dialog, Finder::kDescendingRadio), Qt::LeftButton);
+        QVERIFY(!control<QRadioButton>(dialog, Finder::kAscendingRadio)->isChecked());
     });
     // A fresh opening starts from the layout again.
     withDialog([&](QDialog *dialog) {
-        QVERIFY(control<QRadioButton>(dialog, u"单选框1"_s)->isChecked());
-        QVERIFY(!control<QCheckBox>(dialog, u"选择框1"_s)->isChecked());
-        QVERIFY(!control<QLineEdit>(dialog, u"编辑框1"_s)->isEnabled());
-        QVERIFY(control<QLineEdit>(dialog, u"编辑框1"_s)->text().isEmpty());
+        QVERIFY(control<QRadioButton>(dialog, Finder::kAscendingRadio)->isChecked());
+        QVERIFY(!control<QCheckBox>(dialog, Finder::kByNameCheck)->isChecked());
+        QVERIFY(!control<QLineEdit>(dialog, Finder::kNameBox)->isEnabled());
+        QVERIFY(control<QLineEdit>(dialog, Finder::kNameBox)->text().isEmpty());
     });
 }
 
@@ -195,8 +201,8 @@ void TestSearchDialog::keywordBoxFollowsItsCheckBox_data()
     QTest::addColumn<QString>("checkBox");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("otherBox");
-    QTest::newRow("name") << u"选择框1"_s << u"编辑框1"_s << u"编辑框2"_s;
-    QTest::newRow("notes") << u"选择框2"_s << u"编辑框2"_s << u"编辑框1"_s;
+    QTest::newRow("name") << Finder::kByNameCheck << Finder::kNameBox << Finder::kNotesBox;
+    QTest::newRow("notes") << Finder::kByNotesCheck << Finder::kNotesBox << Finder::kNameBox;
 }
 
 void TestSearchDialog::keywordBoxFollowsItsCheckBox()
@@ -238,13 +244,13 @@ void TestSearchDialog::refusals_data()
 
     const QString noType = u"请选择要搜索的类型！"_s;
     const QString noKeyword = u"请输入要搜索的关键词！"_s;
-    QTest::newRow("nothing checked") << SearchInput{} << noType << u"按钮1"_s;
-    QTest::newRow("name checked, empty") << SearchInput{true, {}, false, {}} << noKeyword << u"编辑框1"_s;
+    QTest::newRow("nothing checked") << SearchInput{} << noType << Finder::kSearchButton;
+    QTest::newRow("name checked, empty") << SearchInput{true, {}, false, {}} << noKeyword << Finder::kNameBox;
     // 编辑框1 is disabled then and cannot take the focus; it stays where it was, not in 编辑框2.
-    QTest::newRow("notes checked, empty") << SearchInput{false, {}, true, {}} << noKeyword << u"按钮1"_s;
-    QTest::newRow("both checked, both empty") << SearchInput{true, {}, true, {}} << noKeyword << u"编辑框1"_s;
+    QTest::newRow("notes checked, empty") << SearchInput{false, {}, true, {}} << noKeyword << Finder::kSearchButton;
+    QTest::newRow("both checked, both empty") << SearchInput{true, {}, true, {}} << noKeyword << Finder::kNameBox;
     QTest::newRow("both checked, both empty, descending")
-        << SearchInput{true, {}, true, {}, true} << noKeyword << u"编辑框1"_s;
+        << SearchInput{true, {}, true, {}, true} << noKeyword << Finder::kNameBox;
 }
 
 void TestSearchDialog::refusals()
@@ -257,7 +263,7 @@ void TestSearchDialog::refusals()
     const QStringList categories = m_fixture->childTexts(0);
 
     withDialog([&](QDialog *dialog) {
-        auto *searchButton = control<QPushButton>(dialog, u"按钮1"_s);
+        auto *searchButton = control<QPushButton>(dialog, Finder::kSearchButton);
         search(dialog, input);
         QCOMPARE(m_fixture->messages().takeShown(), (QList<ScriptedMessages::Shown>{{message, 16, u"提示"_s}}));
         QCOMPARE(dialog->focusWidget()->objectName(), focus);
@@ -339,9 +345,9 @@ void TestSearchDialog::secondSearchReplacesTheFirst()
         QCOMPARE(m_fixture->childTexts(0), (QStringList{u"同名"_s, u"同名"_s}));
         QCOMPARE(m_fixture->items().itemAt(m_fixture->tree()->currentIndex()), 1);
         // A search leaves the options as the user set them.
-        QVERIFY(!control<QCheckBox>(dialog, u"选择框1"_s)->isChecked());
-        QVERIFY(control<QCheckBox>(dialog, u"选择框2"_s)->isChecked());
-        QCOMPARE(control<QLineEdit>(dialog, u"编辑框2"_s)->text(), u"dup"_s);
+        QVERIFY(!control<QCheckBox>(dialog, Finder::kByNameCheck)->isChecked());
+        QVERIFY(control<QCheckBox>(dialog, Finder::kByNotesCheck)->isChecked());
+        QCOMPARE(control<QLineEdit>(dialog, Finder::kNotesBox)->text(), u"dup"_s);
     });
 }
 
@@ -354,7 +360,7 @@ void TestSearchDialog::hitsStayUntilTheCategoryTreeIsLoaded()
     QCOMPARE(m_fixture->items().ItemText(0), u"搜索结果"_s);
     QCOMPARE(m_fixture->childTexts(0), QStringList{u"beta"_s});
 
-    QTest::mouseClick(m_fixture->control<QPushButton>(u"按钮_初始"_s), Qt::LeftButton);
+    QTest::mouseClick(m_fixture->control<QPushButton>(Main::kReloadButton), Qt::LeftButton);
     QCOMPARE(m_fixture->items().ItemText(0), u"分类查询"_s);
     QCOMPARE(m_fixture->childTexts(0), (QStringList{u"甲"_s, u"乙"_s}));
     QCOMPARE(m_fixture->items().ItemCount(), 3);
@@ -368,7 +374,7 @@ void TestSearchDialog::hitsAreSnippetItems()
     withDialog([&](QDialog *dialog) { search(dialog, {true, u"a"_s, false, {}}); });
     // The first hit is current already; the first click on it shows it all the same.
     m_fixture->click(1);
-    QCOMPARE(m_fixture->control<OutputBox>(u"编辑框1"_s)->text(), u"underscore code"_s);
+    QCOMPARE(m_fixture->control<OutputBox>(Main::kOutputBox)->text(), u"underscore code"_s);
 
     // 删除代码 deletes the very row of a hit, by its ID, even beside a namesake.
     withDialog([&](QDialog *dialog) { search(dialog, {true, u"同名"_s, false, {}}); });
@@ -378,7 +384,7 @@ void TestSearchDialog::hitsAreSnippetItems()
     QVERIFY(namesakes.contains(deleted));
     const int kept = *(namesakes - QSet<int>{deleted}).cbegin();
     m_fixture->messages().answerNext(5);
-    QTest::mouseClick(m_fixture->control<QPushButton>(u"按钮3"_s), Qt::LeftButton);
+    QTest::mouseClick(m_fixture->control<QPushButton>(Main::kDeleteSnippetButton), Qt::LeftButton);
     const auto count = [this](int id) {
         return m_fixture->library()
             .value(u"SELECT COUNT(*) FROM 源码数据库 WHERE \"ID\" = :id"_s, {{u":id"_s, id}})
@@ -392,8 +398,8 @@ void TestSearchDialog::clickDuringASearchWaitsForIt_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("staysOpen");
-    QTest::newRow("搜索") << u"按钮1"_s << true;
-    QTest::newRow("返回") << u"按钮2"_s << false;
+    QTest::newRow("搜索") << Finder::kSearchButton << true;
+    QTest::newRow("返回") << Finder::kBackButton << false;
 }
 
 void TestSearchDialog::clickDuringASearchWaitsForIt()
@@ -415,12 +421,12 @@ void TestSearchDialog::clickDuringASearchWaitsForIt()
     bool uiRanDuringSearch = false;
     withDialog([&](QDialog *dialog) {
         auto *target = control<QPushButton>(dialog, button);
-        auto *searchButton = control<QPushButton>(dialog, u"按钮1"_s);
+        auto *searchButton = control<QPushButton>(dialog, Finder::kSearchButton);
         // Connected after the dialog's own handler, so it counts finished searches.
         connect(searchButton, &QPushButton::clicked, this, [&] { ++searches; });
 
-        QTest::mouseClick(control<QCheckBox>(dialog, u"选择框1"_s), Qt::LeftButton);
-        type(control<QLineEdit>(dialog, u"编辑框1"_s), u"片段"_s);
+        QTest::mouseClick(control<QCheckBox>(dialog, Finder::kByNameCheck), Qt::LeftButton);
+        type(control<QLineEdit>(dialog, Finder::kNameBox), u"片段"_s);
         // Runs during the first yield of the search below: the user clicks while the tree fills.
         QTimer::singleShot(0, this, [&] {
             connect(target, &QPushButton::pressed, this, [&] {
@@ -436,9 +442,9 @@ void TestSearchDialog::clickDuringASearchWaitsForIt()
         QVERIFY(dialog->isVisible());
 
         if (staysOpen)
-            QTRY_COMPARE(searches, 2);
+            QTRY_COMPARE_WITH_TIMEOUT(searches, 2, kPatienceMs);
         else
-            QTRY_VERIFY(!dialog->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), kPatienceMs);
     });
     // The hits showed as they came, and the click waited for the running search, which it did not
     // cut short.

@@ -1,9 +1,11 @@
 #include "support/MainWindowFixture.h"
+#include "app/MainWindowControls.h"
 
 #include <QPushButton>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Main = MainWindowControls;
 
 using Shown = ScriptedMessages::Shown;
 
@@ -146,10 +148,10 @@ void TestSnippetDeletion::situations()
 
     const int currentId = m_fixture->items().ItemValue(m_fixture->items().itemAt(m_fixture->tree()->currentIndex()));
     const QString shapeBefore = treeShape();
-    const QString outputBefore = m_fixture->control<QWidget>(u"编辑框1"_s)->property("plainText").toString();
+    const QString outputBefore = m_fixture->control<QWidget>(Main::kOutputBox)->property("plainText").toString();
     m_fixture->messages().takeShown();
     m_fixture->messages().answerNext(situation.answer);
-    m_fixture->control<QPushButton>(u"按钮3"_s)->click();
+    m_fixture->control<QPushButton>(Main::kDeleteSnippetButton)->click();
 
     QCOMPARE(m_fixture->messages().takeShown(), situation.messages);
     QList<int> remaining = m_ids;
@@ -160,7 +162,7 @@ void TestSnippetDeletion::situations()
     QCOMPARE(snippetIds(), remaining);
     QCOMPARE(treeShape(), situation.rebuilt ? u"[分类查询][甲][乙] current 1"_s : shapeBefore);
     // The viewer is not touched by a deletion.
-    QCOMPARE(m_fixture->control<QWidget>(u"编辑框1"_s)->property("plainText").toString(), outputBefore);
+    QCOMPARE(m_fixture->control<QWidget>(Main::kOutputBox)->property("plainText").toString(), outputBefore);
 }
 
 void TestSnippetDeletion::withoutCategoriesNothingCanBeSelected()
@@ -168,10 +170,10 @@ void TestSnippetDeletion::withoutCategoriesNothingCanBeSelected()
     QVERIFY(m_fixture->library().exec(u"DELETE FROM 分类名称"_s));
     QVERIFY(m_fixture->start());
     const Shown select{u"选择要删除的命令"_s, 16, u"提示"_s};
-    m_fixture->control<QPushButton>(u"按钮3"_s)->click();
+    m_fixture->control<QPushButton>(Main::kDeleteSnippetButton)->click();
     m_fixture->click(0);
     QCOMPARE(m_fixture->items().itemAt(m_fixture->tree()->currentIndex()), 0);
-    m_fixture->control<QPushButton>(u"按钮3"_s)->click();
+    m_fixture->control<QPushButton>(Main::kDeleteSnippetButton)->click();
     QCOMPARE(m_fixture->messages().takeShown(), (QList<Shown>{select, select}));
     QCOMPARE(snippetIds(), m_ids);
 }

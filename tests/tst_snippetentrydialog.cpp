@@ -2,6 +2,8 @@
 #include "support/MainWindowFixture.h"
 
 #include "db/Statements.h"
+#include "dialogs/SnippetEntryControls.h"
+#include "app/MainWindowControls.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,9 +14,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Entry = SnippetEntryControls;
+namespace Main = MainWindowControls;
 
 using Messages = QList<ScriptedMessages::Shown>;
 
@@ -45,6 +50,7 @@ private slots:
     void failedSaveKeepsEveryBox();
     void onlyBackRebuildsTheTree_data();
     void onlyBackRebuildsTheTree();
+    void categoryChoicesArriveWhileTheWindowPaints();
 
 private:
     // Fills in the boxes and picks the category, failing the test when the category is no choice.
@@ -73,7 +79,7 @@ void TestSnippetEntryDialog::fillIn(QDialog *dialog, const Snippet &entry)
 
 void TestSnippetEntryDialog::pressAdd(QDialog *dialog)
 {
-    DialogUser::press(dialog, u"按钮1"_s);
+    DialogUser::press(dialog, Entry::kAddButton);
 }
 
 QStringList TestSnippetEntryDialog::storedRows()
@@ -95,12 +101,12 @@ void TestSnippetEntryDialog::openingState()
     QVERIFY(m_fixture->start());
 
     for (int opening = 0; opening < 2; ++opening) {
-        QVERIFY(m_fixture->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
+        QVERIFY(m_fixture->whileDialogOpen(Main::kAddSnippetButton, [&](QDialog *dialog) {
             QCOMPARE(dialog->windowTitle(), u"新增代码"_s);
             // It opens at its layout's size, the least it can be made by hand; larger it may be.
             QCOMPARE(dialog->size(), QSize(727, 399));
             QCOMPARE(dialog->minimumSize(), dialog->size());
-            auto *category = dialog->findChild<QComboBox *>(u"组合框1"_s);
+            auto *category = dialog->findChild<QComboBox *>(Entry::kCategoryChoice);
             QVERIFY(!category->isEditable());
             QStringList choices;
             for (int i = 0; i < category->count(); ++i)
@@ -110,9 +116,9 @@ void TestSnippetEntryDialog::openingState()
             QCOMPARE(category->currentIndex(), 0);
             QCOMPARE(DialogUser::snippetBoxes(dialog),
                      (QStringList{u""_s, u"甲"_s, u""_s, u""_s, u""_s, u""_s, u""_s}));
-            QCOMPARE(QApplication::focusWidget(), dialog->findChild<QLineEdit *>(u"编辑框6"_s));
-            QVERIFY(dialog->findChild<QPushButton *>(u"按钮1"_s)->isDefault());
-            QVERIFY(!dialog->findChild<QPushButton *>(u"按钮2"_s)->isDefault());
+            QCOMPARE(QApplication::focusWidget(), dialog->findChild<QLineEdit *>(Entry::kNameBox));
+            QVERIFY(dialog->findChild<QPushButton *>(Entry::kAddButton)->isDefault());
+            QVERIFY(!dialog->findChild<QPushButton *>(Entry::kBackButton)->isDefault());
             // Typed text that is not added does not survive to the next opening.
             fillIn(dialog, {.name = u"未存"_s,
                             .category = u"乙's"_s,
@@ -158,8 +164,8 @@ void TestSnippetEntryDialog::validation()
         m_fixture->library().addSnippet(existingName, u"甲"_s);
     QVERIFY(m_fixture->start());
 
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
-        dialog->findChild<QLineEdit *>(u"编辑框6"_s)->setText(name);
+    QVERIFY(m_fixture->whileDialogOpen(Main::kAddSnippetButton, [&](QDialog *dialog) {
+        dialog->findChild<QLineEdit *>(Entry::kNameBox)->setText(name);
         pressAdd(dialog);
     }));
     QCOMPARE(m_fixture->messages().shown(), expected);
@@ -211,7 +217,7 @@ void TestSnippetEntryDialog::storedRowReadsBackExactly()
     m_fixture->library().addCategory(u"乙's"_s);
     QVERIFY(m_fixture->start());
 
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(Main::kAddSnippetButton, [&](QDialog *dialog) {
         fillIn(dialog, entry);
         QCOMPARE(DialogUser::snippetBoxes(dialog).mid(0, 2), textsOf(entry).mid(0, 2));
         pressAdd(dialog);
@@ -233,7 +239,7 @@ void TestSnippetEntryDialog::severalSnippetsInOneVisit()
     m_fixture->library().addCategory(u"乙"_s);
     QVERIFY(m_fixture->start());
 
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(Main::kAddSnippetButton, [&](QDialog *dialog) {
         fillIn(dialog, {.name = u"一"_s,
                         .category = u"乙"_s,
                         .code = u"c1"_s,
@@ -244,7 +250,7 @@ void TestSnippetEntryDialog::severalSnippetsInOneVisit()
         pressAdd(dialog);
         // The texts go, the category stays, and the focus has not moved.
         QCOMPARE(DialogUser::snippetBoxes(dialog), (QStringList{u""_s, u"乙"_s, u""_s, u""_s, u""_s, u""_s, u""_s}));
-        QCOMPARE(QApplication::focusWidget(), dialog->findChild<QPushButton *>(u"按钮1"_s));
+        QCOMPARE(QApplication::focusWidget(), dialog->findChild<QPushButton *>(Entry::kAddButton));
         pressAdd(dialog);
         fillIn(dialog, {.name = u"二"_s,
                         .category = u"乙"_s,
@@ -306,14 +312,14 @@ void TestSnippetEntryDialog::failedSaveKeepsEveryBox()
                         .dataTypes = u"类型"_s,
                         .constants = u"常量"_s,
                         .notes = u"坏"_s};
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(Main::kAddSnippetButton, [&](QDialog *dialog) {
         for (const QString &sql : whileOpen)
             QVERIFY(m_fixture->library().exec(sql));
         fillIn(dialog, entry);
         pressAdd(dialog);
         QCOMPARE(DialogUser::snippetBoxes(dialog), textsOf(entry));
         if (!correctedNotes.isEmpty()) {
-            dialog->findChild<QLineEdit *>(u"编辑框5"_s)->setText(correctedNotes);
+            dialog->findChild<QLineEdit *>(Entry::kNotesBox)->setText(correctedNotes);
             pressAdd(dialog);
         }
     }));
@@ -352,7 +358,7 @@ void TestSnippetEntryDialog::onlyBackRebuildsTheTree()
     QCOMPARE(m_fixture->childTexts(m_fixture->itemNamed(u"甲"_s)), QStringList{u"旧"_s});
 
     bool closed = false;
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(Main::kAddSnippetButton, [&](QDialog *dialog) {
         m_fixture->library().addCategory(u"乙"_s);
         fillIn(dialog, {.name = u"新"_s,
                         .category = u"甲"_s,
@@ -362,7 +368,7 @@ void TestSnippetEntryDialog::onlyBackRebuildsTheTree()
                         .constants = {},
                         .notes = {}});
         pressAdd(dialog);
-        DialogUser::close(dialog, closing, u"按钮2"_s);
+        DialogUser::close(dialog, closing, Entry::kBackButton);
         closed = !dialog->isVisible();
     }));
     QVERIFY(closed);
@@ -376,6 +382,31 @@ void TestSnippetEntryDialog::onlyBackRebuildsTheTree()
     }
     QCOMPARE(level, categoryLevel);
     QCOMPARE(m_fixture->library().value(u"SELECT count(*) FROM 源码数据库"_s).toInt(), 2);
+}
+
+void TestSnippetEntryDialog::categoryChoicesArriveWhileTheWindowPaints()
+{
+    // Enough categories that reading them takes many yield intervals, also in a fast build.
+    constexpr int kCategories = 100000;
+    QVERIFY(m_fixture->library().addCategories(kCategories));
+    QVERIFY(m_fixture->start());
+    // The choices are filled while the dialog is being made, before it shows: counted wherever
+    // the list is whenever the window has a turn.
+    QList<int> counts;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, &ticker, [&] {
+        if (const auto *choices = m_fixture->window().findChild<QComboBox *>(Entry::kCategoryChoice))
+            counts.append(choices->count());
+    });
+    ticker.start(0);
+    int listed = 0;
+    QVERIFY(m_fixture->whileDialogOpen(Main::kAddSnippetButton, [&](QDialog *dialog) {
+        ticker.stop();
+        listed = dialog->findChild<QComboBox *>(Entry::kCategoryChoice)->count();
+    }));
+    QCOMPARE(listed, kCategories);
+    QVERIFY2(std::any_of(counts.cbegin(), counts.cend(), [](int count) { return count > 0 && count < kCategories; }),
+             "the window had no turn while the category choices were filled");
 }
 
 QTEST_MAIN(TestSnippetEntryDialog)

@@ -1,5 +1,8 @@
 #include "browser/OutputBox.h"
+#include "support/ArrivalWatch.h"
 #include "support/MainWindowFixture.h"
+#include "dialogs/SearchControls.h"
+#include "app/MainWindowControls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,6 +17,8 @@
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Finder = SearchControls;
+namespace Main = MainWindowControls;
 
 namespace {
 
@@ -23,8 +28,8 @@ struct Row {
     QString code, api, data, constants, notes;
 };
 
-const QStringList kRadios{u"单选框1"_s, u"单选框2"_s, u"单选框3"_s, u"单选框4"_s, u"单选框5"_s};
-const QStringList kIndicators{u"标签_代码"_s, u"标签_声明"_s, u"标签_数据"_s, u"标签_常量"_s, u"标签_备注"_s};
+const QStringList kRadios = Main::kModeRadios;
+const QStringList kIndicators = Main::kModeIndicators;
 
 // What the user does: clicks the first item bearing a text, clicks radio 1 to 5, types into the
 // output box, presses the copy button.
@@ -91,6 +96,7 @@ private slots:
     void firstItemOfARebuildOpensOnItsFirstClick();
     void editsCanBeUndoneAndRedone();
     void eachShownTextStartsAnEmptyHistory();
+    void aLongFieldArrivesWhileTheWindowPaints();
 
 private:
     void startWith(const QList<Row> &rows);
@@ -115,7 +121,7 @@ void TestSnippetViewer::cleanup()
 
 OutputBox *TestSnippetViewer::output() const
 {
-    return m_fixture->control<OutputBox>(u"编辑框1"_s);
+    return m_fixture->control<OutputBox>(Main::kOutputBox);
 }
 
 void TestSnippetViewer::startWith(const QList<Row> &rows)
@@ -154,7 +160,7 @@ void TestSnippetViewer::perform(const Action &action)
         break;
     }
     case Gesture::Type: QTest::keyClicks(output(), action.text); break;
-    case Gesture::Copy: m_fixture->control<QPushButton>(u"按钮_功能"_s)->click(); break;
+    case Gesture::Copy: m_fixture->control<QPushButton>(Main::kCopyButton)->click(); break;
     }
 }
 
@@ -259,7 +265,7 @@ void TestSnippetViewer::events()
         perform(action);
 
     QCOMPARE(checkedRadio(), viewerCase.radio);
-    QCOMPARE(m_fixture->control<QPushButton>(u"按钮_功能"_s)->text(), viewerCase.caption);
+    QCOMPARE(m_fixture->control<QPushButton>(Main::kCopyButton)->text(), viewerCase.caption);
     QCOMPARE(indicators(), viewerCase.lit);
     QCOMPARE(output()->toPlainText(), viewerCase.shown);
     QCOMPARE(QGuiApplication::clipboard()->text(), viewerCase.clipboard);
@@ -288,7 +294,7 @@ void TestSnippetViewer::twinsShowTheirOwnRows()
 {
     startWith({{u"同"_s, u"first"_s, u"api"_s, {}, {}, {}}, {u"同"_s, u"second"_s, {}, {}, {}, u"n"_s}});
     const QList<int> twins = m_fixture->items().childItems(1);
-    auto *copy = m_fixture->control<QPushButton>(u"按钮_功能"_s);
+    auto *copy = m_fixture->control<QPushButton>(Main::kCopyButton);
 
     m_fixture->click(twins.at(1));
     QCOMPARE(output()->text(), u"second"_s);
@@ -307,7 +313,7 @@ void TestSnippetViewer::twinsShowTheirOwnRows()
 
     // 删除代码 on the first twin takes the row whose texts were on view; the second stays itself.
     m_fixture->messages().answerNext(5);
-    m_fixture->control<QPushButton>(u"按钮3"_s)->click();
+    m_fixture->control<QPushButton>(Main::kDeleteSnippetButton)->click();
     m_fixture->doubleClick(1);
     QCOMPARE(m_fixture->childTexts(1), QStringList{u"同"_s});
     m_fixture->click(m_fixture->items().childItems(1).at(0));
@@ -325,7 +331,7 @@ void TestSnippetViewer::aRowGoneMeanwhileMatchesNothing()
     QVERIFY(m_fixture->library().exec(u"DELETE FROM 源码数据库 WHERE 源码名称 = '甲二'"_s));
     perform(select(u"甲二"_s));
     QCOMPARE(checkedRadio(), 1);
-    QCOMPARE(m_fixture->control<QPushButton>(u"按钮_功能"_s)->text(), u"复制代码"_s);
+    QCOMPARE(m_fixture->control<QPushButton>(Main::kCopyButton)->text(), u"复制代码"_s);
     QCOMPARE(indicators(), u"00000"_s);
     QCOMPARE(output()->text(), u"api"_s);
     perform(radio(5));
@@ -341,7 +347,7 @@ void TestSnippetViewer::clickOnTheShownSnippetKeepsTheEditAndTheMode()
     perform(type(u">>"_s));
     perform(select(u"全"_s));
     QCOMPARE(checkedRadio(), 2);
-    QCOMPARE(m_fixture->control<QPushButton>(u"按钮_功能"_s)->text(), u"复制声明"_s);
+    QCOMPARE(m_fixture->control<QPushButton>(Main::kCopyButton)->text(), u"复制声明"_s);
     QCOMPARE(indicators(), u"11000"_s);
     QCOMPARE(output()->text(), u">>api"_s);
     perform(copy());
@@ -354,7 +360,7 @@ void TestSnippetViewer::firstItemOfARebuildOpensOnItsFirstClick()
     perform(select(u"全"_s));
     perform(radio(2));
     // The rebuild makes the category current, without showing it.
-    m_fixture->control<QPushButton>(u"按钮_初始"_s)->click();
+    m_fixture->control<QPushButton>(Main::kReloadButton)->click();
     QCOMPARE(m_fixture->items().itemAt(m_fixture->tree()->currentIndex()), 1);
     QCOMPARE(checkedRadio(), 2);
     m_fixture->click(1);
@@ -364,12 +370,12 @@ void TestSnippetViewer::firstItemOfARebuildOpensOnItsFirstClick()
 
     // So does the first hit of each search, though the item shown last had the same number.
     for (const auto &[keyword, shown] : {std::pair{u"%"_s, u"half"_s}, std::pair{u"全"_s, u"whole"_s}}) {
-        QVERIFY(m_fixture->whileDialogOpen(u"按钮2"_s, [&keyword](QDialog *dialog) {
-            QTest::mouseClick(dialog->findChild<QCheckBox *>(u"选择框1"_s), Qt::LeftButton);
+        QVERIFY(m_fixture->whileDialogOpen(Main::kSearchButton, [&keyword = keyword](QDialog *dialog) {
+            QTest::mouseClick(dialog->findChild<QCheckBox *>(Finder::kByNameCheck), Qt::LeftButton);
             QInputMethodEvent typed;
             typed.setCommitString(keyword);
-            QApplication::sendEvent(dialog->findChild<QLineEdit *>(u"编辑框1"_s), &typed);
-            QTest::mouseClick(dialog->findChild<QPushButton *>(u"按钮1"_s), Qt::LeftButton);
+            QApplication::sendEvent(dialog->findChild<QLineEdit *>(Finder::kNameBox), &typed);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(Finder::kSearchButton), Qt::LeftButton);
         }));
         QCOMPARE(m_fixture->items().itemAt(m_fixture->tree()->currentIndex()), 1);
         m_fixture->click(1);
@@ -420,6 +426,20 @@ void TestSnippetViewer::eachShownTextStartsAnEmptyHistory()
     QCOMPARE(output()->document()->availableUndoSteps(), 0);
     QTest::keyClick(output(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(output()->text(), u"notes"_s);
+}
+
+void TestSnippetViewer::aLongFieldArrivesWhileTheWindowPaints()
+{
+    // Enough lines that the box takes them in many parts and yield intervals, also in a fast build.
+    QString notes;
+    for (int line = 0; line < 40000; ++line)
+        notes += u"备注 %1 "_s.arg(line) + QString(80, u'x') + u'\n';
+    startWith({{u"长"_s, u"code"_s, {}, {}, {}, notes}});
+    perform(select(u"长"_s));
+    const bool uiRanWhileShowing =
+        uiRanWhileArriving([&] { perform(radio(5)); }, [&] { return qint64(output()->document()->characterCount()); });
+    QVERIFY(output()->text() == notes);
+    QVERIFY2(uiRanWhileShowing, "the window had no turn while the notes were put in the box");
 }
 
 QTEST_MAIN(TestSnippetViewer)

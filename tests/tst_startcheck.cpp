@@ -7,6 +7,7 @@
 #include "db/StartCheck.h"
 #include "db/Statements.h"
 #include "tools/SyntheticLibrary.h"
+#include "app/MainWindowControls.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Main = MainWindowControls;
 namespace S = Statements;
 
 namespace {
@@ -124,7 +126,7 @@ void TestStartCheck::largeLibraryIsCheckedAfterItsWindowShows()
     QVERIFY(!snippets.isEmpty());
     m_fixture->click(snippets.first());
     m_fixture->messages().answerNext(MessageRoutine::kYesResult);
-    m_fixture->control<QAbstractButton>(u"按钮3"_s)->click();
+    m_fixture->control<QAbstractButton>(Main::kDeleteSnippetButton)->click();
     const QList<ScriptedMessages::Shown> shown = m_fixture->messages().takeShown();
     QVERIFY(!shown.isEmpty());
     QCOMPARE(shown.last().text == u"删除失败！"_s, damage == Damage::InSnippetPages);

@@ -1,6 +1,7 @@
 #include "support/HelperProcess.h"
 #include "support/MainWindowFixture.h"
 #include "support/PendingChange.h"
+#include "app/MainWindowControls.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <sys/resource.h>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Main = MainWindowControls;
 
 namespace {
 
@@ -263,7 +265,7 @@ void TestStorageFaults::unreadableFileReadsAsEmpty()
     const QMap<QString, QByteArray> spoilt = folderContents(library.folder());
 
     m_fixture->click(m_fixture->itemNamed(u"代码"_s));
-    m_fixture->control<QPushButton>(u"按钮_初始"_s)->click();
+    m_fixture->control<QPushButton>(Main::kReloadButton)->click();
     QCOMPARE(m_fixture->childTexts(0), categoriesShown);
     QVERIFY(m_fixture->messages().shown().isEmpty());
     QCOMPARE(folderContents(library.folder()), spoilt);

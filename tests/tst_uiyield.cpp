@@ -1,6 +1,7 @@
 #include "ui/UiYield.h"
 #include "support/ArrivalWatch.h"
 #include "support/WindowSystemInput.h"
+#include "support/Patience.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,12 +27,11 @@ void TestUiYield::heldClickRunsAsSoonAsTheLoopEnds()
     QPushButton button(u"按钮"_s);
     button.resize(100, 30);
     button.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    QVERIFY(QTest::qWaitForWindowExposed(&button, kPatienceMs));
 
     UiYield yield;
     QEventLoop eventLoop;
     bool loopRunningAtClick = true;
-    bool watchdogFired = false;
     connect(&button, &QPushButton::clicked, &eventLoop, [&] {
         loopRunningAtClick = yield.loopRunning();
         eventLoop.quit();
@@ -52,13 +52,7 @@ void TestUiYield::heldClickRunsAsSoonAsTheLoopEnds()
             },
             [&] { return rows; });
     });
-    QTimer::singleShot(3000, &eventLoop, [&] {
-        watchdogFired = true;
-        eventLoop.quit();
-    });
-    eventLoop.exec();
-
-    QVERIFY(!watchdogFired);
+    QVERIFY2(execPatiently(eventLoop), "the click did not arrive after the loop");
     QVERIFY(uiRanDuringLoop);
     QVERIFY(!loopRunningAtClick);
 }

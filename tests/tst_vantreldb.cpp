@@ -98,7 +98,7 @@ void TestVantrelDb::sampleIsAFullStarterLibrary()
     QVERIFY(connection.ConnectAccess(path, QString()));
     RecordSet records;
     records.SetConnection(connection);
-    records.Open(S::kSelectCategoryList, RecordSet::Kind::Statement);
+    records.Open(S::kSelectCategories, RecordSet::Kind::Statement);
     QSet<QString> categories;
     for (records.MoveFirst(); !records.IsEof(); records.MoveNext())
         categories << records.ReadText(S::kCategoryName);

@@ -38,6 +38,9 @@
 #include "db/Schema.h"
 #include "support/DialogUser.h"
 #include "support/LibraryChange.h"
+#include "app/MainWindowControls.h"
+#include "dialogs/CategoryManagerControls.h"
+#include "dialogs/SnippetEntryControls.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -60,6 +63,9 @@
 #include <string>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Main = MainWindowControls;
+namespace Entry = SnippetEntryControls;
+namespace Manager = CategoryManagerControls;
 
 namespace {
 
@@ -135,16 +141,16 @@ QPushButton *launcher(const MainWindow &window, const QString &name)
 void addSomeSnippets(const MainWindow &window, Answers &answers, QRandomGenerator &random,
                      const std::function<QString()> &newName)
 {
-    DialogUser::whileOpen(launcher(window, u"按钮1"_s), [&](QDialog *dialog) {
-        const auto *choices = dialog->findChild<QComboBox *>(u"组合框1"_s);
+    DialogUser::whileOpen(launcher(window, Main::kAddSnippetButton), [&](QDialog *dialog) {
+        const auto *choices = dialog->findChild<QComboBox *>(Entry::kCategoryChoice);
         const int adds = 1 + int(random.bounded(4));
         for (int i = 0; i < adds && choices->count() > 0; ++i) {
             const LibraryChange change{LibraryChange::Kind::AddSnippet, newName(),
                                        choices->itemText(int(random.bounded(choices->count())))};
             DialogUser::fillInSnippet(dialog, LibraryChange::snippetTexts(change.name, change.other));
-            answers.attempt(change, [dialog] { DialogUser::press(dialog, u"按钮1"_s); });
+            answers.attempt(change, [dialog] { DialogUser::press(dialog, Entry::kAddButton); });
         }
-        DialogUser::press(dialog, u"按钮2"_s);
+        DialogUser::press(dialog, Entry::kBackButton);
     });
 }
 
@@ -152,15 +158,15 @@ void addSomeSnippets(const MainWindow &window, Answers &answers, QRandomGenerato
 void changeSomeCategories(const MainWindow &window, Answers &answers, QRandomGenerator &random,
                           const std::function<QString()> &newName)
 {
-    DialogUser::whileOpen(launcher(window, u"按钮4"_s), [&](QDialog *dialog) {
+    DialogUser::whileOpen(launcher(window, Main::kCategoryManagerButton), [&](QDialog *dialog) {
         const int changes = 1 + int(random.bounded(4));
         for (int i = 0; i < changes; ++i) {
             const QStringList rows = DialogUser::categoryRows(dialog);
             const int pick = int(random.bounded(10));
             if (rows.isEmpty() || pick < 5) {
                 const LibraryChange change{LibraryChange::Kind::AddCategory, newName(), {}};
-                DialogUser::paste(dialog->findChild<QLineEdit *>(u"编辑框1"_s), change.name);
-                answers.attempt(change, [dialog] { DialogUser::press(dialog, u"按钮1"_s); });
+                DialogUser::paste(dialog->findChild<QLineEdit *>(Manager::kNewNameBox), change.name);
+                answers.attempt(change, [dialog] { DialogUser::press(dialog, Manager::kAddButton); });
                 continue;
             }
             const int row = int(random.bounded(rows.size()));
@@ -168,15 +174,15 @@ void changeSomeCategories(const MainWindow &window, Answers &answers, QRandomGen
             if (pick < 8) {
                 const LibraryChange change{LibraryChange::Kind::RenameCategory, name, newName()};
                 DialogUser::pickRow(dialog, row);
-                DialogUser::paste(dialog->findChild<QLineEdit *>(u"编辑框4"_s), change.other);
-                answers.attempt(change, [dialog] { DialogUser::press(dialog, u"按钮2"_s); });
+                DialogUser::paste(dialog->findChild<QLineEdit *>(Manager::kRenameToBox), change.other);
+                answers.attempt(change, [dialog] { DialogUser::press(dialog, Manager::kRenameButton); });
             } else {
                 DialogUser::markRow(dialog, row);
                 answers.attempt({LibraryChange::Kind::DeleteCategory, name, {}},
-                                [dialog] { DialogUser::press(dialog, u"按钮4"_s); });
+                                [dialog] { DialogUser::press(dialog, Manager::kDeleteButton); });
             }
         }
-        DialogUser::press(dialog, u"按钮3"_s);
+        DialogUser::press(dialog, Manager::kBackButton);
     });
 }
 
@@ -233,8 +239,8 @@ int addSnippets(const QString &folder, const QString &prefix, int count)
     QTimer::singleShot(0, &window, [&] {
         for (int opening = 0; added < count && !givenUp && opening < kMaxPressesPerSnippet * count; ++opening) {
             // The categories may not have been readable while the other process wrote: open again.
-            DialogUser::whileOpen(launcher(window, u"按钮1"_s), [&](QDialog *dialog) {
-                const auto *choices = dialog->findChild<QComboBox *>(u"组合框1"_s);
+            DialogUser::whileOpen(launcher(window, Main::kAddSnippetButton), [&](QDialog *dialog) {
+                const auto *choices = dialog->findChild<QComboBox *>(Entry::kCategoryChoice);
                 while (added < count && choices->count() > 0 && !givenUp) {
                     const LibraryChange change{LibraryChange::Kind::AddSnippet, u"%1-%2"_s.arg(prefix).arg(added),
                                                choices->itemText(0)};
@@ -242,7 +248,7 @@ int addSnippets(const QString &folder, const QString &prefix, int count)
                     DialogUser::fillInSnippet(dialog, texts);
                     for (int press = 0;; ++press) {
                         const QString message =
-                            answers.attempt(change, [dialog] { DialogUser::press(dialog, u"按钮1"_s); });
+                            answers.attempt(change, [dialog] { DialogUser::press(dialog, Entry::kAddButton); });
                         if (kAcknowledgements.contains(message)) {
                             ++added;
                             break;
@@ -256,7 +262,7 @@ int addSnippets(const QString &folder, const QString &prefix, int count)
                         say(u"RETRY "_s + change.name);
                     }
                 }
-                DialogUser::press(dialog, u"按钮2"_s);
+                DialogUser::press(dialog, Entry::kBackButton);
             });
         }
         window.close();

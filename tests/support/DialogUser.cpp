@@ -1,6 +1,9 @@
 #include "support/DialogUser.h"
 
 #include "app/DialogLauncher.h"
+#include "support/Patience.h"
+#include "dialogs/CategoryManagerControls.h"
+#include "dialogs/SnippetEntryControls.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,12 +19,15 @@
 #include <QTreeWidget>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Entry = SnippetEntryControls;
+namespace Manager = CategoryManagerControls;
 
 namespace {
 
 // How often the driver looks for modal dialogs left open; one found twice in a row fails the
-// drive, so a test ends within two intervals instead of hanging.
-constexpr int kWatchdogIntervalMs = 1000;
+// drive, so a test ends within two intervals instead of hanging. No correct test leaves another
+// modal window up for long, but a loaded machine may make one take seconds.
+constexpr int kWatchdogIntervalMs = 10'000;
 
 DialogLauncher *launcherBehind(QAbstractButton *button)
 {
@@ -49,7 +55,7 @@ QString nameOf(const QWidget *window)
 
 QTreeWidget *categoryList(const QDialog *dialog)
 {
-    return dialog->findChild<QTreeWidget *>(u"超级列表框"_s);
+    return dialog->findChild<QTreeWidget *>(Manager::kCategoryList);
 }
 
 // What a text box holds, exactly: line separators and no-break spaces as they are.
@@ -112,7 +118,7 @@ bool DialogUser::whileOpen(QAbstractButton *launcher, const std::function<void(Q
             // Runs once the dialog's own modal loop has started.
             QTimer::singleShot(0, dialog, [&, dialog] {
                 // Input reaches the dialog the way it reaches it on screen only once it is active.
-                if (QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; })) {
+                if (QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; }, kPatienceMs)) {
                     work(dialog);
                     worked = true;
                 } else {
@@ -178,27 +184,28 @@ void DialogUser::close(QDialog *dialog, Closing closing, const QString &backButt
 
 bool DialogUser::fillInSnippet(QDialog *dialog, const Snippet &texts)
 {
-    auto *category = dialog->findChild<QComboBox *>(u"组合框1"_s);
+    auto *category = dialog->findChild<QComboBox *>(Entry::kCategoryChoice);
     const int choice = category->findText(texts.category, Qt::MatchFixedString | Qt::MatchCaseSensitive);
     if (choice < 0)
         return false;
     category->setCurrentIndex(choice);
-    paste(dialog->findChild<QLineEdit *>(u"编辑框6"_s), texts.name);
-    paste(dialog->findChild<QPlainTextEdit *>(u"编辑框1"_s), texts.code);
-    paste(dialog->findChild<QPlainTextEdit *>(u"编辑框2"_s), texts.dllDeclarations);
-    paste(dialog->findChild<QPlainTextEdit *>(u"编辑框3"_s), texts.dataTypes);
-    paste(dialog->findChild<QPlainTextEdit *>(u"编辑框4"_s), texts.constants);
-    paste(dialog->findChild<QLineEdit *>(u"编辑框5"_s), texts.notes);
+    paste(dialog->findChild<QLineEdit *>(Entry::kNameBox), texts.name);
+    paste(dialog->findChild<QPlainTextEdit *>(Entry::kCodeBox), texts.code);
+    paste(dialog->findChild<QPlainTextEdit *>(Entry::kDllDeclarationsBox), texts.dllDeclarations);
+    paste(dialog->findChild<QPlainTextEdit *>(Entry::kDataTypesBox), texts.dataTypes);
+    paste(dialog->findChild<QPlainTextEdit *>(Entry::kConstantsBox), texts.constants);
+    paste(dialog->findChild<QLineEdit *>(Entry::kNotesBox), texts.notes);
     return true;
 }
 
 QStringList DialogUser::snippetBoxes(const QDialog *dialog)
 {
-    QStringList texts{dialog->findChild<QLineEdit *>(u"编辑框6"_s)->text(),
-                      dialog->findChild<QComboBox *>(u"组合框1"_s)->currentText()};
-    for (const QString &name : {u"编辑框1"_s, u"编辑框2"_s, u"编辑框3"_s, u"编辑框4"_s})
+    QStringList texts{dialog->findChild<QLineEdit *>(Entry::kNameBox)->text(),
+                      dialog->findChild<QComboBox *>(Entry::kCategoryChoice)->currentText()};
+    for (const QString &name :
+         {Entry::kCodeBox, Entry::kDllDeclarationsBox, Entry::kDataTypesBox, Entry::kConstantsBox})
         texts << rawText(dialog->findChild<QPlainTextEdit *>(name));
-    texts << dialog->findChild<QLineEdit *>(u"编辑框5"_s)->text();
+    texts << dialog->findChild<QLineEdit *>(Entry::kNotesBox)->text();
     return texts;
 }
 
@@ -237,6 +244,7 @@ void DialogUser::pickRow(QDialog *dialog, int row)
 
 QStringList DialogUser::renameBoxes(const QDialog *dialog)
 {
-    return {dialog->findChild<QLineEdit *>(u"编辑框3"_s)->text(), dialog->findChild<QLineEdit *>(u"编辑框2"_s)->text(),
-            dialog->findChild<QLineEdit *>(u"编辑框4"_s)->text()};
+    return {dialog->findChild<QLineEdit *>(Manager::kPickedIdBox)->text(),
+            dialog->findChild<QLineEdit *>(Manager::kPickedNameBox)->text(),
+            dialog->findChild<QLineEdit *>(Manager::kRenameToBox)->text()};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Patience.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -22,9 +24,9 @@ public:
     // The mode comes first; the helper's own usage lists them.
     bool start(const QStringList &arguments);
     // The next line the helper writes, or nothing when it ends or stays silent that long.
-    std::optional<QString> nextLine(int timeoutMs = 30000);
+    std::optional<QString> nextLine(int timeoutMs = kPatienceMs);
     // Reads on until a line starting with prefix; that line, or nothing.
-    std::optional<QString> lineStartingWith(const QString &prefix, int timeoutMs = 30000);
+    std::optional<QString> lineStartingWith(const QString &prefix, int timeoutMs = kPatienceMs);
     // Every line read so far, in order, including those nextLine() has returned.
     QStringList lines() const;
     void writeLine(const QString &line);
@@ -32,7 +34,7 @@ public:
     // collects whatever it had written.
     void kill();
     // Waits for the helper to end; true when it exited on its own with status 0.
-    bool finish(int timeoutMs = 60000);
+    bool finish(int timeoutMs = kPatienceMs);
 
 private:
     void collect();

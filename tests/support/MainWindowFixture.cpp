@@ -1,12 +1,15 @@
 #include "support/MainWindowFixture.h"
 
 #include "support/DialogUser.h"
+#include "support/Patience.h"
+#include "app/MainWindowControls.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Main = MainWindowControls;
 
 MainWindowFixture::MainWindowFixture() = default;
 MainWindowFixture::~MainWindowFixture() = default;
@@ -19,7 +22,7 @@ bool MainWindowFixture::start(const std::function<void()> &beforeShow)
     if (beforeShow)
         beforeShow();
     m_window->show();
-    return QTest::qWaitForWindowExposed(m_window.get());
+    return QTest::qWaitForWindowExposed(m_window.get(), kPatienceMs);
 }
 
 void MainWindowFixture::destroyWindow()
@@ -44,7 +47,7 @@ MainWindow &MainWindowFixture::window()
 
 QTreeView *MainWindowFixture::tree() const
 {
-    return control<QTreeView>(u"树型框1"_s);
+    return control<QTreeView>(Main::kTree);
 }
 
 TreeItemModel &MainWindowFixture::items() const

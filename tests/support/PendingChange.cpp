@@ -2,6 +2,9 @@
 
 #include "support/DialogUser.h"
 #include "support/MainWindowFixture.h"
+#include "app/MainWindowControls.h"
+#include "dialogs/CategoryManagerControls.h"
+#include "dialogs/SnippetEntryControls.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -11,6 +14,9 @@
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Main = MainWindowControls;
+namespace Manager = CategoryManagerControls;
+namespace Entry = SnippetEntryControls;
 
 namespace {
 
@@ -66,7 +72,7 @@ bool PendingChange::prepare(MainWindowFixture &fixture, Kind kind, const QString
     if (library.addCategory(u"甲"_s) < 0 || library.addCategory(u"乙"_s) < 0 ||
         library.addSnippet(kOldSnippet, u"乙"_s, u"Sub 旧()\nEnd Sub"_s) < 0 || !fixture.start())
         return false;
-    const QString launcher = kind == Kind::AddSnippet ? u"按钮1"_s : u"按钮4"_s;
+    const QString launcher = kind == Kind::AddSnippet ? Main::kAddSnippetButton : Main::kCategoryManagerButton;
     bool prepared = false;
     const bool opened = DialogUser::whileOpen(fixture.control<QPushButton>(launcher), [&](QDialog *dialog) {
         PendingChange change(fixture, kind, text, dialog);
@@ -92,13 +98,15 @@ bool PendingChange::prepareInput()
 {
     switch (m_kind) {
     case Kind::AddSnippet: return DialogUser::fillInSnippet(m_dialog, newSnippet(m_text));
-    case Kind::AddCategory: DialogUser::paste(m_dialog->findChild<QLineEdit *>(u"编辑框1"_s), m_text); return true;
+    case Kind::AddCategory:
+        DialogUser::paste(m_dialog->findChild<QLineEdit *>(Manager::kNewNameBox), m_text);
+        return true;
     case Kind::RenameCategory: {
         const int row = DialogUser::rowNamed(m_dialog, u"乙"_s);
         if (row < 0)
             return false;
         DialogUser::pickRow(m_dialog, row);
-        DialogUser::paste(m_dialog->findChild<QLineEdit *>(u"编辑框4"_s), m_text);
+        DialogUser::paste(m_dialog->findChild<QLineEdit *>(Manager::kRenameToBox), m_text);
         return DialogUser::renameBoxes(m_dialog).at(1) == u"乙"_s;
     }
     case Kind::DeleteCategory: {
@@ -116,15 +124,15 @@ PendingChange::Messages PendingChange::press()
 {
     m_fixture.messages().takeShown();
     switch (m_kind) {
-    case Kind::AddSnippet:
-    case Kind::AddCategory: DialogUser::press(m_dialog, u"按钮1"_s); break;
+    case Kind::AddSnippet: DialogUser::press(m_dialog, Entry::kAddButton); break;
+    case Kind::AddCategory: DialogUser::press(m_dialog, Manager::kAddButton); break;
     case Kind::RenameCategory:
         m_fixture.messages().answerNext(MessageRoutine::kYesResult);
-        DialogUser::press(m_dialog, u"按钮2"_s);
+        DialogUser::press(m_dialog, Manager::kRenameButton);
         break;
     case Kind::DeleteCategory:
         m_fixture.messages().answerNext(MessageRoutine::kYesResult);
-        DialogUser::press(m_dialog, u"按钮4"_s);
+        DialogUser::press(m_dialog, Manager::kDeleteButton);
         break;
     }
     return m_fixture.messages().takeShown();
@@ -160,10 +168,10 @@ QStringList PendingChange::input() const
 {
     if (m_kind == Kind::AddSnippet)
         return DialogUser::snippetBoxes(m_dialog);
-    const QTreeWidget *list = m_dialog->findChild<QTreeWidget *>(u"超级列表框"_s);
+    const QTreeWidget *list = m_dialog->findChild<QTreeWidget *>(Manager::kCategoryList);
     const QTreeWidgetItem *marked = list->currentItem();
     return DialogUser::categoryRows(m_dialog) + DialogUser::renameBoxes(m_dialog) +
-           QStringList{m_dialog->findChild<QLineEdit *>(u"编辑框1"_s)->text(),
+           QStringList{m_dialog->findChild<QLineEdit *>(Manager::kNewNameBox)->text(),
                        marked && marked->isSelected() ? marked->text(1) : u"<none marked>"_s};
 }
 

@@ -303,6 +303,8 @@ bool PgCluster::execute(const QString &database, const QStringList &statements)
         if (!db.open()) {
             ok = fail(u"cannot connect to %1: %2"_s.arg(database, db.lastError().text()));
         } else {
+            // Set-up statements (IF EXISTS, IF NOT EXISTS) need not tell the test output what they skipped.
+            QSqlQuery(u"SET client_min_messages = warning"_s, db);
             for (const QString &statement : statements) {
                 QSqlQuery query(db);
                 if (!query.exec(statement)) {

@@ -49,9 +49,9 @@ bool TestLibrary::makeOnServer(QString *error)
     PgCluster *cluster = sharedCluster(error);
     if (!cluster)
         return false;
+    // The cluster is this process's own and new, so no database of this name can exist yet.
     m_database = u"library_%1"_s.arg(++made);
-    if (!cluster->execute(u"postgres"_s, {u"DROP DATABASE IF EXISTS "_s + m_database + u" WITH (FORCE)"_s}) ||
-        !cluster->createDatabase(m_database)) {
+    if (!cluster->createDatabase(m_database)) {
         *error = cluster->errorString();
         return false;
     }
@@ -116,6 +116,13 @@ LibraryLocation TestLibrary::location() const
 int TestLibrary::addCategory(const QString &name)
 {
     return insert(Statements::kCategoryTable, {Statements::kCategoryName}, {name});
+}
+
+bool TestLibrary::addCategories(int count)
+{
+    return exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :count) "
+                u"INSERT INTO 分类名称 (名称分类) SELECT '分类' || substr(CAST(1000000 + i AS TEXT), 2) FROM n"_s,
+                {{u":count"_s, count}});
 }
 
 int TestLibrary::addSnippet(const QString &name, const QString &category, const QString &code,

@@ -49,6 +49,8 @@ public:
                    const QString &notes = {});
     // snippet.id is not used: the ID is the library's to give.
     int addSnippet(const Snippet &snippet);
+    // count categories named 分类000001, 分类000002, ... in one statement; false when it failed.
+    bool addCategories(int count);
     // count snippets of some 1 KB each, named prefix1, prefix2 ... in the category 类, and that
     // category, so that the file spans many pages. A file library only.
     bool addBulkySnippets(int count, const QString &prefix);

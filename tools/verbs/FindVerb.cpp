@@ -130,7 +130,7 @@ int runFind(const QStringList &arguments)
     ordered.sort();
     QTextStream &out = ToolCommand::out();
     for (qsizetype i = 0; i < ordered.size(); ++i) {
-        const SnippetsByName::Snippet &hit = ordered.at(parser.isSet(descending) ? ordered.size() - 1 - i : i);
+        const SnippetsByName::IdAndName &hit = ordered.at(parser.isSet(descending) ? ordered.size() - 1 - i : i);
         category.bindValue(S::kIdParam, hit.id);
         const QString filedUnder = category.exec() && category.next()
                                        ? StoredText::fromBytesForReading(category.value(0).toByteArray())
