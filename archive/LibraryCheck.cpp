@@ -2,9 +2,9 @@
 
 #include "archive/ReadingFlags.h"
 #include "archive/TextAffinity.h"
+#include "db/SqliteFileName.h"
 #include "db/Statements.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -93,7 +93,7 @@ LibraryCheck::Report LibraryCheck::run(const QString &path)
         return report;
     }
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, ReadingFlags::of(path), nullptr);
+    const int rc = sqlite3_open_v2(SqliteFileName::of(path).constData(), &db, ReadingFlags::of(path), nullptr);
     if (rc != SQLITE_OK) {
         report.refusals << u"cannot open: %1"_s.arg(QString::fromUtf8(sqlite3_errstr(rc)));
         sqlite3_close_v2(db);

@@ -3,6 +3,7 @@
 #include "archive/ArchiveLog.h"
 #include "archive/DurableFile.h"
 #include "archive/ReadingFlags.h"
+#include "db/SqliteFileName.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +31,7 @@ public:
     bool open(const QString &path, int flags, QString *error)
     {
         // A plain file name, never a URI: no character of the path can add options.
-        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
+        const int rc = sqlite3_open_v2(SqliteFileName::of(path).constData(), &m_db, flags, nullptr);
         if (rc != SQLITE_OK) {
             *error = u"cannot open %1: %2"_s.arg(path, QString::fromUtf8(sqlite3_errstr(rc)));
             return false;
