@@ -1,13 +1,14 @@
 #include "tools/ProgressLine.h"
 
+#include "tools/StandardStreams.h"
+
 #include <cstdio>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 ProgressLine::ProgressLine(QString what)
     : m_what(std::move(what))
-    , m_terminal(::isatty(STDERR_FILENO) == 1)
+    , m_terminal(StandardStreams::stderrIsTerminal())
 {
     m_timer.start();
 }

@@ -1,6 +1,7 @@
 // vantrel-db: the companion tool. It makes, checks, copies, restores, exports, imports, searches and
 // optimizes library files; the program itself never creates one.
 
+#include "tools/StandardStreams.h"
 #include "tools/ToolCommand.h"
 #include "tools/verbs/Verb.h"
 
@@ -23,6 +24,7 @@ QString overview()
 
 int main(int argc, char *argv[])
 {
+    StandardStreams::makeExact();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"vantrel-db"_s);
 
