@@ -1,5 +1,6 @@
 #include "support/HelperProcess.h"
 #include "support/TestLibrary.h"
+#include "support/TestPlatform.h"
 
 #include "db/DbConnection.h"
 
@@ -13,8 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -27,18 +27,11 @@ struct ToolRun {
 };
 
 // The tool as a user runs it; with a file size limit, on storage that is full beyond that size.
-ToolRun runTool(const QStringList &arguments, std::optional<rlim_t> fileSizeLimit = std::nullopt)
+ToolRun runTool(const QStringList &arguments, std::optional<qint64> fileSizeLimit = std::nullopt)
 {
     QProcess tool;
-    if (fileSizeLimit) {
-        tool.setChildProcessModifier([limit = *fileSizeLimit] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit size{};
-            getrlimit(RLIMIT_FSIZE, &size);
-            size.rlim_cur = limit;
-            setrlimit(RLIMIT_FSIZE, &size);
-        });
-    }
+    if (fileSizeLimit)
+        TestPlatform::limitFileSize(tool, *fileSizeLimit);
     tool.start(QString::fromUtf8(VANTREL_DB_TOOL), arguments);
     if (!tool.waitForFinished(120000) || tool.exitStatus() != QProcess::NormalExit)
         return {};
@@ -182,9 +175,11 @@ void TestToolVerbs::failedCreateLeavesNothing()
 {
     QFETCH(QStringList, options);
     QFETCH(int, limitKiB);
+    if (const auto missing = TestPlatform::missing(TestPlatform::Feature::FileSizeLimit))
+        QSKIP(qPrintable(*missing));
     QTemporaryDir folder;
     const QString path = folder.filePath(u"db.Mdb"_s);
-    const ToolRun run = runTool(QStringList{u"create"_s, path} + options, rlim_t(limitKiB) * 1024);
+    const ToolRun run = runTool(QStringList{u"create"_s, path} + options, qint64(limitKiB) * 1024);
     QCOMPARE(run.exitCode, 1);
     // The reason, not just the tool's name, on the tool's own last line below the library's log.
     const QString prefix = u"vantrel-db create: "_s;

@@ -1,0 +1,78 @@
+#include "support/TestPlatform.h"
+
+#include <QFile>
+
+#include <csignal>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace TestPlatform {
+
+bool runningAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+bool handTo(const QString &path, const char *user, QString *error)
+{
+    const passwd *account = ::getpwnam(user);
+    if (!account) {
+        *error = u"the user %1 is missing"_s.arg(QString::fromLatin1(user));
+        return false;
+    }
+    if (::chown(QFile::encodeName(path).constData(), account->pw_uid, account->pw_gid) != 0) {
+        *error = u"cannot hand %1 to the user %2"_s.arg(path, QString::fromLatin1(user));
+        return false;
+    }
+    return true;
+}
+
+bool processGone(qint64 pid)
+{
+    if (::kill(pid_t(pid), 0) != 0)
+        return true;
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end >= 0 && line.size() > end + 2 && line.at(end + 2) == 'Z';
+}
+
+bool killAbruptly(qint64 pid)
+{
+    return ::kill(pid_t(pid), SIGKILL) == 0;
+}
+
+std::optional<QString> missing(Feature)
+{
+    return std::nullopt;
+}
+
+qint64 fileSizeLimit()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    return qint64(limit.rlim_cur);
+}
+
+bool setFileSizeLimit(qint64 bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return false;
+    limit.rlim_cur = rlim_t(bytes);
+    return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+void limitFileSize(QProcess &process, qint64 bytes)
+{
+    process.setChildProcessModifier([bytes] { setFileSizeLimit(bytes); });
+}
+
+} // namespace TestPlatform
