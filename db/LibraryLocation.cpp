@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QStandardPaths>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -163,7 +164,10 @@ LibraryLocation LibraryLocation::choose(const QStringList &arguments, const QStr
     const QString settingsPath = QDir(programDir).filePath(kSettingsFileName);
     if (QFileInfo::exists(settingsPath))
         return fromSettingsFile(settingsPath, programDir);
-    return file(QDir(programDir).filePath(kLibraryFileName));
+    const QString besideProgram = QDir(programDir).filePath(kLibraryFileName);
+    if (!QFileInfo::exists(besideProgram) && QFileInfo::exists(QDir(programDir).filePath(kInstalledMarkName)))
+        return file(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(kLibraryFileName));
+    return file(besideProgram);
 }
 
 LibraryLocation LibraryLocation::fromText(const QString &text, const QString &baseDir)

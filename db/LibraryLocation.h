@@ -32,9 +32,13 @@ public:
     static inline const QString kLibraryFileName = QStringLiteral("db.Mdb");
     static inline const QString kSettingsFileName = QStringLiteral("vantrel.ini");
     static inline const QString kLibraryOption = QStringLiteral("--library");
+    // Left beside the program by its installer: the library then lives in the user's data folder.
+    static inline const QString kInstalledMarkName = QStringLiteral("vantrel.installed");
 
     // The library the program opens: the --library argument when given, else the "library" entry
-    // of the settings file in programDir when that file exists, else db.Mdb in programDir.
+    // of the settings file in programDir when that file exists, else db.Mdb in programDir; for an
+    // installed program without a db.Mdb beside it, db.Mdb in the user's data folder
+    // (QStandardPaths::AppDataLocation, %APPDATA%\vantrel on Windows).
     static LibraryLocation choose(const QStringList &arguments, const QString &programDir);
     // A PostgreSQL URI (postgresql:// or postgres://) or else a file path, taken relative to baseDir.
     static LibraryLocation fromText(const QString &text, const QString &baseDir);
