@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "archive/DailyBackup.h"
 #include "db/LibraryLocation.h"
@@ -15,6 +16,8 @@ using namespace Qt::Literals::StringLiterals;
 
 int runProgram(const QString &programDir, const MessageRoutine &messages, const QStringList &arguments)
 {
+    if (const std::optional<int> answered = CommandLine::answer(arguments))
+        return *answered;
     const LibraryLocation library = LibraryLocation::choose(arguments, programDir);
     if (!library.isValid()) {
         messages.ShowMessage(library.problemMessage(), MessageRoutine::kErrorStyle);

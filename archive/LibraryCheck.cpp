@@ -1,5 +1,6 @@
 #include "archive/LibraryCheck.h"
 
+#include "archive/CountingReads.h"
 #include "archive/ReadingFlags.h"
 #include "archive/TextAffinity.h"
 #include "db/SqliteFileName.h"
@@ -85,7 +86,7 @@ void checkTable(sqlite3 *db, const QString &table, const QStringList &required, 
 
 } // namespace
 
-LibraryCheck::Report LibraryCheck::run(const QString &path)
+LibraryCheck::Report LibraryCheck::run(const QString &path, const Progress &progress)
 {
     Report report;
     if (!QFileInfo(path).isFile()) {
@@ -93,7 +94,8 @@ LibraryCheck::Report LibraryCheck::run(const QString &path)
         return report;
     }
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(SqliteFileName::of(path).constData(), &db, ReadingFlags::of(path), nullptr);
+    const int rc = sqlite3_open_v2(SqliteFileName::of(path).constData(), &db, ReadingFlags::of(path),
+                                   progress ? CountingReads::vfsName() : nullptr);
     if (rc != SQLITE_OK) {
         report.refusals << u"cannot open: %1"_s.arg(QString::fromUtf8(sqlite3_errstr(rc)));
         sqlite3_close_v2(db);
@@ -101,6 +103,14 @@ LibraryCheck::Report LibraryCheck::run(const QString &path)
     }
     sqlite3_busy_timeout(db, 1000);
     {
+        // integrity_check first reads every page of the file, all in one step; then it reads each row
+        // again and looks it up in each index, which reads as much again or more, how much SQLite
+        // does not tell.
+        const qint64 bytes = QFileInfo(path).size();
+        const CountingReads::Scope counting([&progress, bytes](qint64 read) {
+            if (progress)
+                progress(read, read <= bytes ? bytes : -1);
+        });
         Rows integrity(db, S::kIntegrityCheck);
         QStringList problems;
         while (integrity.next()) {

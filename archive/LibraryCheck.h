@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // What a library file holds that the program would refuse, or that would make a save refuse or
 // alter text. The file is opened read only and never changed.
 class LibraryCheck
@@ -19,5 +21,9 @@ public:
         QStringList notes;
     };
 
-    static Report run(const QString &path);
+    // Called during integrity_check, the long part, with the bytes read so far and the file's size
+    // while every page is read once; -1 for the size while the rows are checked against the indexes.
+    using Progress = std::function<void(qint64 bytesRead, qint64 bytes)>;
+
+    static Report run(const QString &path, const Progress &progress = {});
 };

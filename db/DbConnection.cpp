@@ -1,11 +1,13 @@
 #include "db/DbConnection.h"
 
+#include "db/AccessSignature.h"
 #include "db/ConnectionName.h"
 #include "db/LibraryLog.h"
 #include "db/StartCheck.h"
 #include "db/LikePrefilter.h"
 #include "db/Statements.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -134,6 +136,19 @@ bool mergeLogOnClose(const QSqlDatabase &db, bool merge)
            sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, merge ? 0 : 1, nullptr) == SQLITE_OK;
 }
 
+// A library kept by the program this one replaces is an Access file; SQLite is never let near it, so
+// it stays exactly as it is, and the log tells how to bring its snippets over.
+void logAccessLibrary(const QString &path, const AccessSignature &access)
+{
+    const QFileInfo info(path);
+    const QString moved = info.dir().filePath(info.completeBaseName() + u"-access."_s + info.suffix());
+    qCWarning(lcLibrary).noquote()
+        << u"refused: %1 is an Access database, %2, not a Vantrel library. To bring its "
+           u"snippets over, rename it to %3 and run: vantrel-db import-access \"%1\" \"%3\""_s.arg(
+               QDir::toNativeSeparators(info.absoluteFilePath()), access.description(),
+               QDir::toNativeSeparators(moved));
+}
+
 } // namespace
 
 DbConnection::DbConnection()
@@ -151,6 +166,10 @@ bool DbConnection::ConnectAccess(const QString &path, const QString &password)
     Close();
     if (!password.isEmpty()) {
         qCWarning(lcLibrary) << "refused: library files have no password";
+        return false;
+    }
+    if (const AccessSignature access = AccessSignature::ofFile(path); access.isAccess()) {
+        logAccessLibrary(path, access);
         return false;
     }
     {

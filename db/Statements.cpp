@@ -271,6 +271,12 @@ QString selectSnippetsForExport(bool oneCategory, bool grouped, Dialect dialect)
                     : u" ORDER BY \"ID\""_s);
 }
 
+QString countSnippetsForExport(bool oneCategory, Dialect dialect)
+{
+    return u"SELECT count(*) FROM 源码数据库"_s +
+           (oneCategory ? u" WHERE 源码分类 = :category"_s + exactly(dialect) : u""_s);
+}
+
 QString selectSnippetForExport(Dialect dialect)
 {
     return u"SELECT "_s + exportColumns(dialect) + u" FROM 源码数据库 WHERE \"ID\" = :id"_s;

@@ -125,6 +125,8 @@ QString selectCategoriesForExport(bool oneCategory, Dialect dialect);
 // Name, category and the five texts, as their stored bytes, of every snippet (or of those filed under :category), by
 // ID; grouped: by category, then name, then ID.
 QString selectSnippetsForExport(bool oneCategory, bool grouped, Dialect dialect);
+// How many snippets selectSnippetsForExport lists.
+QString countSnippetsForExport(bool oneCategory, Dialect dialect);
 // The same columns of the snippet :id.
 QString selectSnippetForExport(Dialect dialect);
 // The name of the category :id.

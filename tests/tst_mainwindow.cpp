@@ -1,4 +1,5 @@
 #include "app/Program.h"
+#include "support/LibraryWarnings.h"
 #include "support/MainWindowFixture.h"
 
 #include <QApplication>
@@ -23,6 +24,8 @@ private slots:
     void cleanup();
     void failedStartEndsTheProgram_data();
     void failedStartEndsTheProgram();
+    void accessLibraryIsLeftAndTheLogTellsTheCommand_data();
+    void accessLibraryIsLeftAndTheLogTellsTheCommand();
     void programRunsUntilItsWindowCloses();
     void startUpState();
     void settingsButtonIsUnderDevelopment();
@@ -79,6 +82,44 @@ void TestMainWindow::failedStartEndsTheProgram()
     QCOMPARE(messages.shown(), (QList<ScriptedMessages::Shown>{{u"连接数据库失败！"_s, 16, u"提示"_s}}));
     QCOMPARE(QFileInfo::exists(dir.filePath(u"db.Mdb"_s)), present);
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestMainWindow::accessLibraryIsLeftAndTheLogTellsTheCommand_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("Jet 3") << u"patched/vantrel_jet3.mdb"_s << u"Jet 3 (Access 97)"_s;
+    QTest::newRow("Jet 4") << u"patched/vantrel_jet4.mdb"_s << u"Jet 4 (Access 2000–2003)"_s;
+    QTest::newRow("ACE") << u"patched/vantrel_ace.accdb"_s << u"ACE (Access 2007 or later)"_s;
+}
+
+// The library of the program this one replaces: refused as any other file the program cannot open,
+// left byte for byte, and the log names the file and the command that brings its snippets over.
+void TestMainWindow::accessLibraryIsLeftAndTheLogTellsTheCommand()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, engine);
+    QTemporaryDir dir;
+    const QString library = dir.filePath(u"db.Mdb"_s);
+    QVERIFY(QFile::copy(QDir(QString::fromUtf8(VANTREL_ACCESS_FIXTURES)).filePath(fixture), library));
+    QFile file(library);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    ScriptedMessages messages;
+    const LibraryWarnings warnings;
+    QCOMPARE_NE(runProgram(dir.path(), messages.routine()), 0);
+    QCOMPARE(messages.shown(), (QList<ScriptedMessages::Shown>{{u"连接数据库失败！"_s, 16, u"提示"_s}}));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"db.Mdb"_s});
+    const QString renamed = QDir::toNativeSeparators(dir.filePath(u"db-access.Mdb"_s));
+    const QString command = u"vantrel-db import-access \"%1\" \"%2\""_s.arg(QDir::toNativeSeparators(library), renamed);
+    const QStringList named = warnings.messages().filter(command);
+    QVERIFY2(named.size() == 1, qPrintable(warnings.messages().join(u'\n')));
+    QVERIFY2(named.first().contains(u"is an Access database, %1, not a Vantrel library"_s.arg(engine)),
+             qPrintable(named.first()));
 }
 
 void TestMainWindow::programRunsUntilItsWindowCloses()

@@ -3,8 +3,10 @@
 #include "support/TestPlatform.h"
 
 #include "db/DbConnection.h"
+#include "db/Statements.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -41,6 +43,36 @@ ToolRun runTool(const QStringList &arguments, std::optional<qint64> fileSizeLimi
 QStringList folderEntries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Every entry below the folder with the bytes of each file.
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        entries.insert(QDir(folder).relativeFilePath(file.fileName()),
+                       file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)"));
+    }
+    return entries;
+}
+
+// The tool with its stderr on a terminal, as a user at a shell sees it: what it wrote there, or
+// nothing when the terminal could not be made. The progress line is shown from the start.
+std::optional<QString> runOnTerminal(const QStringList &arguments, int *exitCode)
+{
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"VANTREL_PROGRESS_DELAY_MS"_s, u"0"_s);
+    tool.setProcessEnvironment(environment);
+    const std::optional<QByteArray> shown =
+        TestPlatform::runWithStderrOnTerminal(tool, QString::fromUtf8(VANTREL_DB_TOOL), arguments);
+    if (!shown)
+        return std::nullopt;
+    *exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    return QString::fromUtf8(*shown);
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -82,6 +114,14 @@ private slots:
     void usageErrorsGiveStatus2();
     void everyCommandHasHelp_data();
     void everyCommandHasHelp();
+    void helpNeverActs_data();
+    void helpNeverActs();
+    void aUriIsNeverAPath_data();
+    void aUriIsNeverAPath();
+    void exportOfAMissingCategoryFails_data();
+    void exportOfAMissingCategoryFails();
+    void longWorkShowsProgressOnATerminal_data();
+    void longWorkShowsProgressOnATerminal();
     void failedCreateLeavesNothing_data();
     void failedCreateLeavesNothing();
     void exportImportIsExact_data();
@@ -138,7 +178,13 @@ void TestToolVerbs::usageErrorsGiveStatus2()
     QDir::setCurrent(folder.path());
     const ToolRun run = runTool(arguments);
     QCOMPARE(run.exitCode, 2);
-    QVERIFY2(run.err.contains(u"Usage:"_s), qPrintable(run.err));
+    // The problem on one line and the usage line pointing at the help; not the whole help.
+    const QStringList lines = run.err.split(u'\n');
+    QVERIFY2(lines.size() == 3 && lines.at(2).isEmpty(), qPrintable(run.err));
+    QVERIFY2(lines.at(0).startsWith(u"vantrel-db"_s) && !lines.at(0).contains(u"Usage"_s), qPrintable(run.err));
+    const QString verb = arguments.value(0) == u"make"_s ? u"COMMAND"_s : arguments.value(0, u"COMMAND"_s);
+    QVERIFY2(lines.at(1).startsWith(u"Usage: vantrel-db %1 [options]"_s.arg(verb)) && lines.at(1).contains(u"--help"_s),
+             qPrintable(run.err));
     // Bad usage never touches a file.
     QCOMPARE(folderEntries(folder.path()), QStringList());
 }
@@ -146,18 +192,209 @@ void TestToolVerbs::usageErrorsGiveStatus2()
 void TestToolVerbs::everyCommandHasHelp_data()
 {
     QTest::addColumn<QString>("verb");
-    for (const QString &verb :
-         {u"create"_s, u"check"_s, u"backup"_s, u"restore"_s, u"export"_s, u"import"_s, u"find"_s, u"show"_s})
+    for (const QString &verb : {u"create"_s, u"check"_s, u"backup"_s, u"restore"_s, u"export"_s, u"import"_s, u"find"_s,
+                                u"show"_s, u"optimize"_s})
         QTest::newRow(qPrintable(verb)) << verb;
 }
 
 void TestToolVerbs::everyCommandHasHelp()
 {
     QFETCH(QString, verb);
-    const ToolRun run = runTool({verb, u"--help"_s});
+    for (const QString &option : {u"--help"_s, u"-h"_s, u"--help-all"_s}) {
+        const ToolRun run = runTool({verb, option});
+        QCOMPARE(run.exitCode, 0);
+        const QString help = QString::fromUtf8(run.out);
+        // The tool by its name, not by the path it was started from; the verb is no argument of its own.
+        QVERIFY2(help.startsWith(u"Usage: vantrel-db %1 [options]"_s.arg(verb)), qPrintable(help));
+        QVERIFY2(!help.contains(QString::fromUtf8(VANTREL_DB_TOOL)) && !help.contains(u"The command"_s),
+                 qPrintable(help));
+        QVERIFY2(help.contains(u"--version"_s), qPrintable(help));
+    }
+    const ToolRun version = runTool({verb, u"--version"_s});
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.out, runTool({u"--version"_s}).out);
+    QVERIFY2(QRegularExpression(u"^vantrel-db \\d+\\.\\d+\n$"_s).match(QString::fromUtf8(version.out)).hasMatch(),
+             version.out.constData());
+    QVERIFY(runTool({u"--help"_s}).out.contains("\n  " + verb.toUtf8() + ' '));
+}
+
+// A folder as a user has it: the library, another one to restore, an export of that one. The
+// library lacks the notes index, so that optimize would change it. before: every byte of it.
+struct UserFolder {
+    TestLibrary library;
+    QMap<QString, QByteArray> before;
+    bool make()
+    {
+        library.addCategory(u"甲"_s);
+        library.addSnippet(u"一"_s, u"甲"_s, u"code"_s);
+        if (!library.exec(u"DROP INDEX "_s + Statements::kNotesIndex))
+            return false;
+        library.close();
+        QDir::setCurrent(library.folder());
+        const bool made = runTool({u"create"_s, u"other.Mdb"_s, u"--sample"_s}).exitCode == 0 &&
+                          runTool({u"export"_s, u"other.Mdb"_s, u"-o"_s, u"all.jsonl"_s}).exitCode == 0;
+        before = snapshot(library.folder());
+        return made;
+    }
+    QMap<QString, QByteArray> now() const { return snapshot(library.folder()); }
+};
+
+void TestToolVerbs::helpNeverActs_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("version");
+    const auto row = [](const char *name, const QStringList &arguments, bool version = false) {
+        QTest::newRow(name) << arguments << version;
+    };
+    row("create, --help-all last", {u"create"_s, u"new.Mdb"_s, u"--help-all"_s});
+    row("create, -h first", {u"create"_s, u"-h"_s, u"new.Mdb"_s, u"--sample"_s});
+    row("create, --help between", {u"create"_s, u"new.Mdb"_s, u"--help"_s, u"--synthetic"_s, u"10"_s});
+    row("create, beside a mistake", {u"create"_s, u"new.Mdb"_s, u"--samples"_s, u"--help-all"_s});
+    row("restore, --help-all last", {u"restore"_s, u"other.Mdb"_s, u"db.Mdb"_s, u"--help-all"_s});
+    row("restore, -h first", {u"restore"_s, u"-h"_s, u"other.Mdb"_s, u"db.Mdb"_s});
+    row("backup", {u"backup"_s, u"db.Mdb"_s, u"copy.Mdb"_s, u"--help"_s});
+    row("import", {u"import"_s, u"db.Mdb"_s, u"all.jsonl"_s, u"--help-all"_s});
+    row("export", {u"export"_s, u"db.Mdb"_s, u"-o"_s, u"out.jsonl"_s, u"-h"_s});
+    row("export, where a file name goes", {u"export"_s, u"db.Mdb"_s, u"-o"_s, u"--help"_s});
+    row("optimize", {u"optimize"_s, u"db.Mdb"_s, u"--help"_s});
+    row("create, --version", {u"create"_s, u"new.Mdb"_s, u"--version"_s}, true);
+    row("restore, -v", {u"restore"_s, u"other.Mdb"_s, u"db.Mdb"_s, u"-v"_s}, true);
+    row("import, --version", {u"import"_s, u"--version"_s, u"db.Mdb"_s, u"all.jsonl"_s}, true);
+}
+
+void TestToolVerbs::helpNeverActs()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, version);
+    UserFolder folder;
+    QVERIFY(folder.make());
+    const ToolRun run = runTool(arguments);
     QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.out.contains("Usage:") && run.out.contains(verb.toUtf8()), run.out.constData());
-    QVERIFY(runTool({u"--help"_s}).out.contains(verb.toUtf8() + ' '));
+    const QString shown = QString::fromUtf8(run.out);
+    QVERIFY2(version ? shown.startsWith(u"vantrel-db "_s) && shown.count(u'\n') == 1
+                     : shown.startsWith(u"Usage: vantrel-db %1 [options]"_s.arg(arguments.first())),
+             qPrintable(shown + run.err));
+    // Nothing made, nothing changed: no new file, the library and its folder byte for byte as they were.
+    QCOMPARE(folder.now(), folder.before);
+}
+
+void TestToolVerbs::aUriIsNeverAPath_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    const QString uri = u"postgresql://vantrel:Zq8secret@db.example.org/snippets"_s;
+    const QString optionUri = u"postgres://vantrel@db.example.org/snippets?sslmode=require&password=Zq8secret"_s;
+    const auto row = [](const char *name, const QStringList &arguments, int status = 1) {
+        QTest::newRow(name) << arguments << status;
+    };
+    // Where only a path will do.
+    row("backup to a URI", {u"backup"_s, u"db.Mdb"_s, uri});
+    row("backup to a URI with a password option", {u"backup"_s, u"db.Mdb"_s, optionUri});
+    row("backup to a URI of another scheme", {u"backup"_s, u"db.Mdb"_s, u"sftp://vantrel:Zq8secret@host/copy.Mdb"_s});
+    row("backup of a URI", {u"backup"_s, uri, u"copy.Mdb"_s});
+    row("restore from a URI", {u"restore"_s, uri, u"db.Mdb"_s});
+    row("restore to a URI", {u"restore"_s, u"other.Mdb"_s, optionUri});
+    row("optimize a URI", {u"optimize"_s, uri});
+    row("import from a URI", {u"import"_s, u"db.Mdb"_s, uri});
+    row("export to a URI", {u"export"_s, u"db.Mdb"_s, u"-o"_s, uri});
+    row("export to a URI, --output=", {u"export"_s, u"db.Mdb"_s, u"--output="_s + optionUri});
+    // Where a server will do, a password in the URI is refused without showing it.
+    row("export of a URI with a password", {u"export"_s, uri});
+    row("find in a URI with a password", {u"find"_s, optionUri, u"--name"_s, u"x"_s});
+    row("check of a URI with a password", {u"check"_s, uri});
+    row("create on a URI with a password", {u"create"_s, uri, u"--sample"_s});
+    row("show from a URI with a password", {u"show"_s, uri, u"1"_s});
+    row("a URI for the command", {uri, u"db.Mdb"_s}, 2);
+}
+
+void TestToolVerbs::aUriIsNeverAPath()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    UserFolder folder;
+    QVERIFY(folder.make());
+    const ToolRun run = runTool(arguments);
+    QCOMPARE(run.exitCode, status);
+    QVERIFY(!run.err.trimmed().isEmpty());
+    QVERIFY2(!run.err.contains(u"Zq8secret"_s) && !run.out.contains("Zq8secret"), qPrintable(run.err));
+    QCOMPARE(folder.now(), folder.before);
+}
+
+void TestToolVerbs::exportOfAMissingCategoryFails_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<int>("snippets");
+    QTest::newRow("not there at all") << u"网路"_s << -1;
+    QTest::newRow("there in another case") << u"NET"_s << -1;
+    QTest::newRow("listed, without snippets") << u"空"_s << 0;
+    QTest::newRow("on snippets only, not listed") << u"孤"_s << 1;
+    QTest::newRow("listed, with snippets") << u"net"_s << 2;
+}
+
+void TestToolVerbs::exportOfAMissingCategoryFails()
+{
+    QFETCH(QString, category);
+    QFETCH(int, snippets);
+    TestLibrary library;
+    library.addCategory(u"net"_s);
+    library.addCategory(u"空"_s);
+    library.addSnippet(u"一"_s, u"net"_s);
+    library.addSnippet(u"二"_s, u"net"_s);
+    library.addSnippet(u"三"_s, u"孤"_s);
+    library.close();
+    const QString file = library.folder() + u"/out.jsonl"_s;
+    const ToolRun run = runTool({u"export"_s, library.path(), u"--category"_s, category, u"-o"_s, file});
+    if (snippets < 0) {
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(u"no category named %1"_s.arg(category)), qPrintable(run.err));
+        QVERIFY(!QFile::exists(file));
+        return;
+    }
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QFile exported(file);
+    QVERIFY(exported.open(QIODevice::ReadOnly));
+    QCOMPARE(exported.readAll().count("\"kind\":\"snippet\""), snippets);
+}
+
+void TestToolVerbs::longWorkShowsProgressOnATerminal_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("create --synthetic") << QStringList{u"create"_s, u"new.Mdb"_s, u"--synthetic"_s, u"3000"_s}
+                                        << u"snippets made: [\\d,]+ of 3,000"_s;
+    QTest::newRow("check") << QStringList{u"check"_s, u"db.Mdb"_s} << u"pages checked: [\\d.]+ MB of [\\d.]+ MB"_s;
+    QTest::newRow("export") << QStringList{u"export"_s, u"db.Mdb"_s, u"-o"_s, u"all.jsonl"_s}
+                            << u"snippets exported: [\\d,]+ of 3,000"_s;
+    QTest::newRow("import") << QStringList{u"import"_s, u"other.Mdb"_s, u"db.jsonl"_s}
+                            << u"read: [\\d.]+ MB of [\\d.]+ MB"_s;
+}
+
+void TestToolVerbs::longWorkShowsProgressOnATerminal()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, what);
+    if (const auto reason = TestPlatform::missing(TestPlatform::Feature::Terminals))
+        QSKIP(qPrintable(*reason));
+    QTemporaryDir folder;
+    QDir::setCurrent(folder.path());
+    QCOMPARE(runTool({u"create"_s, u"db.Mdb"_s, u"--synthetic"_s, u"3000"_s, u"--categories"_s, u"30"_s}).exitCode, 0);
+    QCOMPARE(runTool({u"create"_s, u"other.Mdb"_s}).exitCode, 0);
+    QCOMPARE(runTool({u"export"_s, u"db.Mdb"_s, u"-o"_s, u"db.jsonl"_s}).exitCode, 0);
+    int status = -1;
+    const std::optional<QString> terminal = runOnTerminal(arguments, &status);
+    QVERIFY2(terminal, "no terminal could be made");
+    const QString &shown = *terminal;
+    QCOMPARE(status, 0);
+    // How much is done of how much, the share, and how long the rest takes; the line is wiped at the end.
+    const QRegularExpression line(what + u" \\(\\d+ %\\), about (\\d+ min )?\\d+ s left"_s);
+    QVERIFY2(line.match(shown).hasMatch(), qPrintable(shown));
+    QVERIFY2(shown.endsWith(u"\r\033[K"_s), qPrintable(shown));
+    // Not on a pipe: a script reading stderr sees no progress.
+    const ToolRun piped = runTool(QStringList(arguments)
+                                      .replaceInStrings(u"new.Mdb"_s, u"new2.Mdb"_s)
+                                      .replaceInStrings(u"all.jsonl"_s, u"all2.jsonl"_s));
+    QCOMPARE(piped.exitCode, 0);
+    QVERIFY2(!piped.err.contains(u" of "_s), qPrintable(piped.err));
 }
 
 void TestToolVerbs::failedCreateLeavesNothing_data()

@@ -222,24 +222,43 @@ void TestVantrelDb::syntheticLibraryIsReproducible()
 void TestVantrelDb::badArgumentsShowUsage_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("none") << QStringList{};
-    QTest::newRow("no path") << QStringList{u"create"_s};
-    QTest::newRow("two paths") << QStringList{u"create"_s, u"a.Mdb"_s, u"b.Mdb"_s};
-    QTest::newRow("unknown command") << QStringList{u"make"_s, u"a.Mdb"_s};
-    QTest::newRow("unknown option") << QStringList{u"create"_s, u"a.Mdb"_s, u"--samples"_s};
-    QTest::newRow("seed without synthetic") << QStringList{u"create"_s, u"a.Mdb"_s, u"--seed"_s, u"3"_s};
+    // The problem on one line, then the usage line that points at the help, and nothing more.
+    QTest::addColumn<QString>("said");
+    const QString createUsage = u"Usage: vantrel-db create [options] PATH (vantrel-db create --help tells more)"_s;
+    const QString toolUsage = u"Usage: vantrel-db COMMAND [options] ... (vantrel-db --help lists the commands)"_s;
+    const QString syntheticRule =
+        u"vantrel-db create: --synthetic takes 0 <= N <= 10000000, --categories C >= 1 and --seed S >= 0, and not "
+        u"--sample\n"_s;
+    QTest::newRow("none") << QStringList{} << u"vantrel-db: no command given\n"_s + toolUsage;
+    QTest::newRow("no path") << QStringList{u"create"_s}
+                             << u"vantrel-db create: takes 1 argument (PATH), not 0\n"_s + createUsage;
+    QTest::newRow("two paths") << QStringList{u"create"_s, u"a.Mdb"_s, u"b.Mdb"_s}
+                               << u"vantrel-db create: takes 1 argument (PATH), not 2\n"_s + createUsage;
+    QTest::newRow("unknown command") << QStringList{u"make"_s, u"a.Mdb"_s}
+                                     << u"vantrel-db: unknown command make\n"_s + toolUsage;
+    QTest::newRow("unknown option") << QStringList{u"create"_s, u"a.Mdb"_s, u"--samples"_s}
+                                    << u"vantrel-db create: Unknown option 'samples'.\n"_s + createUsage;
+    QTest::newRow("seed without synthetic")
+        << QStringList{u"create"_s, u"a.Mdb"_s, u"--seed"_s, u"3"_s}
+        << u"vantrel-db create: --categories and --seed go with --synthetic\n"_s + createUsage;
     QTest::newRow("synthetic and sample")
-        << QStringList{u"create"_s, u"a.Mdb"_s, u"--synthetic"_s, u"5"_s, u"--sample"_s};
-    QTest::newRow("synthetic without a count") << QStringList{u"create"_s, u"a.Mdb"_s, u"--synthetic"_s, u"many"_s};
+        << QStringList{u"create"_s, u"a.Mdb"_s, u"--synthetic"_s, u"5"_s, u"--sample"_s} << syntheticRule + createUsage;
+    QTest::newRow("synthetic without a count")
+        << QStringList{u"create"_s, u"a.Mdb"_s, u"--synthetic"_s, u"many"_s} << syntheticRule + createUsage;
+    QTest::newRow("two arguments short")
+        << QStringList{u"backup"_s}
+        << u"vantrel-db backup: takes 2 arguments (PATH DEST), not 0\n"
+           u"Usage: vantrel-db backup [options] PATH DEST (vantrel-db backup --help tells more)"_s;
 }
 
 void TestVantrelDb::badArgumentsShowUsage()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, said);
     QTemporaryDir folder;
     const ToolRun run = runTool(arguments, folder.path());
     QCOMPARE(run.exitCode, 2);
-    QVERIFY2(run.err.contains(u"Usage:"_s) && run.err.contains(u"create PATH"_s), qPrintable(run.err));
+    QCOMPARE(run.err, said + u'\n');
     QCOMPARE(folderEntries(folder.path()), QStringList());
 }
 

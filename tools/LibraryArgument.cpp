@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -52,12 +53,21 @@ bool isServer(const QString &argument)
            location.problem() == LibraryLocation::Problem::InvalidUri;
 }
 
-bool refusesServer(const QString &argument, const QString &onServer, QString *error)
+bool isUri(const QString &argument)
 {
-    if (!isServer(argument))
-        return false;
-    *error = u"this verb works on library files only; on a server %1"_s.arg(onServer);
-    return true;
+    return argument.contains(u"://"_s);
+}
+
+QString withoutSecrets(const QString &text)
+{
+    // After the user name up to the last '@' of the word, since an unencoded '@' may be part of it.
+    static const QRegularExpression userPassword(u"(://[^\\s/@:]*):\\S*@"_s);
+    static const QRegularExpression passwordOption(u"((?:ssl)?password\\s*=\\s*)('[^']*'|[^&;\\s]*)"_s,
+                                                   QRegularExpression::CaseInsensitiveOption);
+    QString masked = text;
+    masked.replace(userPassword, u"\\1:***@"_s);
+    masked.replace(passwordOption, u"\\1***"_s);
+    return masked;
 }
 
 QString file(const QString &argument)

@@ -13,9 +13,11 @@ namespace LibraryArgument {
 bool open(const QString &argument, DbConnection &connection, QString *error);
 // True when the argument is a connection URI rather than a path, valid or not.
 bool isServer(const QString &argument);
-// True, with the reason in *error, when the argument names a server for a verb that works on a file as
-// a whole; instead tells what does it on a server.
-bool refusesServer(const QString &argument, const QString &onServer, QString *error);
+// True when the argument has the form of a URI (scheme://...), whatever its scheme: never a path.
+bool isUri(const QString &argument);
+// The text with every password a URI or a connection option in it may carry replaced by ***, for
+// messages: a mistyped URI must not put a password on the screen or into a log.
+QString withoutSecrets(const QString &text);
 // The file the argument names, for the verbs that work on the file as a whole.
 QString file(const QString &argument);
 

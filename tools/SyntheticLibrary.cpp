@@ -101,6 +101,11 @@ bool SyntheticLibrary::create(const QString &path, QString *error)
     return filled;
 }
 
+void SyntheticLibrary::setProgress(std::function<void(qint64 done)> progress)
+{
+    m_progress = std::move(progress);
+}
+
 bool SyntheticLibrary::fill(const QString &path, QString *error)
 {
     if (m_options.snippets < 0 || m_options.categories < 0 || (m_options.snippets > 0 && m_options.categories == 0) ||
@@ -140,6 +145,8 @@ bool SyntheticLibrary::fill(const QString &path, QString *error)
                     snippet.bindValue(Statements::valueParam(v), value.isNull() ? u""_s : value);
                 }
                 ok = snippet.exec();
+                if (ok && m_progress)
+                    m_progress(i + 1);
             }
             if (!ok)
                 *error = (category.lastError().isValid() ? category.lastError() : snippet.lastError()).text();

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <random>
 
 // Large libraries for measuring the program, the same file again for the same options and seed.
@@ -28,6 +29,9 @@ public:
     };
 
     explicit SyntheticLibrary(const Options &options);
+
+    // Called after every snippet stored, with the number stored so far.
+    void setProgress(std::function<void(qint64 done)> progress);
 
     // Fills the new, empty library at path (as Schema::createLibrary makes it) in one
     // transaction. False with a reason in *error, and then the file holds no rows.
@@ -61,5 +65,6 @@ private:
     const QString &pick(const QStringList &words);
 
     Options m_options;
+    std::function<void(qint64 done)> m_progress;
     std::mt19937 m_random;
 };

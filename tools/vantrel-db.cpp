@@ -2,6 +2,7 @@
 // optimizes library files; the program itself never creates one.
 
 #include "tools/StandardStreams.h"
+#include "tools/LibraryArgument.h"
 #include "tools/ToolCommand.h"
 #include "tools/verbs/Verb.h"
 
@@ -11,13 +12,26 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+QString usageLine()
+{
+    return u"Usage: %1 COMMAND [options] ..."_s.arg(ToolCommand::toolName());
+}
+
 QString overview()
 {
-    QString text = u"Usage: vantrel-db COMMAND [options] ...\n\nCommands:\n"_s;
+    QString text = usageLine() + u"\n\nCommands:\n"_s;
     for (const Verb &verb : allVerbs())
         text += u"  "_s + verb.summary + u'\n';
-    return text + u"\nvantrel-db COMMAND --help tells more. Exit status: 0 done, 1 failed (reason on stderr), "
-                  u"2 bad usage.\n"_s;
+    return text + u"\n%1 COMMAND --help tells more; --version shows the version. Exit status: 0 done, 1 failed "
+                  u"(reason on stderr), 2 bad usage.\n"_s.arg(ToolCommand::toolName());
+}
+
+QtMessageHandler g_defaultHandler = nullptr;
+
+// The library layers log the statements and files they fail on; a URI among them loses its password.
+void logWithoutSecrets(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    g_defaultHandler(type, context, LibraryArgument::withoutSecrets(message));
 }
 
 } // namespace
@@ -25,21 +39,29 @@ QString overview()
 int main(int argc, char *argv[])
 {
     StandardStreams::makeExact();
+    g_defaultHandler = qInstallMessageHandler(logWithoutSecrets);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"vantrel-db"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(VANTREL_VERSION));
 
     const QStringList arguments = QCoreApplication::arguments();
     const QString verbName = arguments.value(1);
-    if (verbName == u"--help"_s || verbName == u"-h"_s || verbName == u"help"_s) {
+    if (ToolCommand::isHelpOption(verbName) || verbName == u"help"_s) {
         ToolCommand::out() << overview();
+        return Success;
+    }
+    if (ToolCommand::isVersionOption(verbName)) {
+        ToolCommand::out() << ToolCommand::versionLine() << Qt::endl;
         return Success;
     }
     for (const Verb &verb : allVerbs()) {
         if (verb.name == verbName)
             return verb.run(arguments);
     }
-    ToolCommand::err() << "vantrel-db: "
-                       << (verbName.isEmpty() ? u"no command given"_s : u"unknown command %1"_s.arg(verbName)) << "\n\n"
-                       << overview();
+    ToolCommand::err() << ToolCommand::toolName() << ": "
+                       << (verbName.isEmpty() ? u"no command given"_s
+                                              : u"unknown command %1"_s.arg(LibraryArgument::withoutSecrets(verbName)))
+                       << '\n'
+                       << usageLine() << " (" << ToolCommand::toolName() << " --help lists the commands)" << Qt::endl;
     return BadUsage;
 }

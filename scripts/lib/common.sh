@@ -3,7 +3,7 @@
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-base-private-dev
-                libqt6sql6-sqlite libqt6sql6-psql libgl-dev libsqlite3-dev)
+                libqt6sql6-sqlite libqt6sql6-psql libgl-dev libsqlite3-dev mdbtools-dev pkg-config)
 # The tests run a PostgreSQL server of their own (initdb and pg_ctl, never the system's cluster).
 SERVER_TEST_PACKAGES=(postgresql)
 # The server refuses to run as root, so a root run of the tests starts it as this user.

@@ -55,7 +55,8 @@ bool TestLibrary::makeOnServer(QString *error)
         *error = cluster->errorString();
         return false;
     }
-    m_location = LibraryLocation::fromText(cluster->uri(m_database), {});
+    m_argument = cluster->uri(m_database);
+    m_location = LibraryLocation::fromText(m_argument, {});
     return Schema::createServerLibrary(m_location.server(), error);
 }
 
@@ -72,6 +73,7 @@ TestLibrary::TestLibrary(const QString &relativePath)
         return;
     }
     m_path = m_folder.filePath(relativePath);
+    m_argument = m_path;
     m_location = LibraryLocation::file(m_path);
     if (!m_folder.isValid() || !QDir().mkpath(QFileInfo(m_path).absolutePath()) ||
         !Schema::createLibrary(m_path, &error)) {
@@ -99,6 +101,11 @@ QString TestLibrary::path() const
 QString TestLibrary::folder() const
 {
     return m_folder.path();
+}
+
+QString TestLibrary::argument() const
+{
+    return m_argument;
 }
 
 LibraryLocation TestLibrary::location() const

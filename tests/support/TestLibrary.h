@@ -38,6 +38,8 @@ public:
     QString folder() const;
     // Where the program finds the library: the file, or the database on the server.
     LibraryLocation location() const;
+    // What the companion tool takes for it: the file's path, or the server's connection URI.
+    QString argument() const;
 
     // New rows, stored as the program stores them (a null text as the empty text);
     // the ID they were given, or -1.
@@ -73,6 +75,7 @@ private:
     QTemporaryDir m_folder;
     QString m_path;
     LibraryLocation m_location;
+    QString m_argument;
     QString m_database;
     QString m_connectionName;
     bool m_open = false;

@@ -3,6 +3,8 @@
 #include <QFile>
 
 #include <csignal>
+#include <fcntl.h>
+#include <pty.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -73,6 +75,30 @@ bool setFileSizeLimit(qint64 bytes)
 void limitFileSize(QProcess &process, qint64 bytes)
 {
     process.setChildProcessModifier([bytes] { setFileSizeLimit(bytes); });
+}
+
+std::optional<QByteArray> runWithStderrOnTerminal(QProcess &process, const QString &program,
+                                                  const QStringList &arguments)
+{
+    int terminal = -1;
+    int side = -1;
+    if (::openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0)
+        return std::nullopt;
+    ::fcntl(terminal, F_SETFL, ::fcntl(terminal, F_GETFL) | O_NONBLOCK);
+    process.setChildProcessModifier([side] { ::dup2(side, STDERR_FILENO); });
+    process.start(program, arguments);
+    ::close(side);
+    QByteArray shown;
+    const auto drain = [&shown, terminal] {
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, got);
+    };
+    for (int waited = 0; !process.waitForFinished(50) && waited < 2400; ++waited)
+        drain();
+    drain();
+    ::close(terminal);
+    return shown;
 }
 
 } // namespace TestPlatform

@@ -28,6 +28,8 @@ enum class Feature {
     ReplacingOpenFiles,
     // A question mark in a file or folder name.
     QuestionMarkInNames,
+    // A pseudo-terminal handed to a process as its stderr.
+    Terminals,
 };
 // Why this system lacks the feature, or nothing when it has it.
 std::optional<QString> missing(Feature feature);
@@ -37,5 +39,9 @@ qint64 fileSizeLimit();
 bool setFileSizeLimit(qint64 bytes);
 // The process, once started, runs with that limit.
 void limitFileSize(QProcess &process, qint64 bytes);
+// Runs the program to its end with its stderr on a new terminal, read meanwhile so that it never
+// blocks: what it wrote there, or nothing when no terminal could be made.
+std::optional<QByteArray> runWithStderrOnTerminal(QProcess &process, const QString &program,
+                                                  const QStringList &arguments);
 
 } // namespace TestPlatform

@@ -47,6 +47,7 @@ std::optional<QString> missing(Feature feature)
     case Feature::ReplacingOpenFiles:
         return u"Windows refuses to rename over or delete a file that SQLite holds open"_s;
     case Feature::QuestionMarkInNames: return u"Windows file names cannot hold a question mark"_s;
+    case Feature::Terminals: return u"the tests hand no pseudo-terminal to a process on Windows"_s;
     }
     return std::nullopt;
 }
@@ -62,5 +63,10 @@ bool setFileSizeLimit(qint64)
 }
 
 void limitFileSize(QProcess &, qint64) {}
+
+std::optional<QByteArray> runWithStderrOnTerminal(QProcess &, const QString &, const QStringList &)
+{
+    return std::nullopt;
+}
 
 } // namespace TestPlatform

@@ -15,12 +15,9 @@ int runBackup(const QStringList &arguments)
                         u"program or another process writes the library, which is only read."_s);
     command.addPositional(u"PATH"_s, u"The library file."_s);
     command.addPositional(u"DEST"_s, u"Where the copy goes; nothing may exist there yet."_s);
+    command.setOnServer(u"pg_dump copies a database consistently while it is used"_s);
     if (const std::optional<int> status = command.parse(arguments))
         return *status;
-    QString refusal;
-    if (LibraryArgument::refusesServer(command.positional().at(0),
-                                       u"pg_dump copies a database consistently while it is used"_s, &refusal))
-        return command.failure(refusal);
     const QString source = LibraryArgument::file(command.positional().at(0));
     const QString destination = command.positional().at(1);
     ProgressLine progress(u"pages copied"_s);

@@ -3,8 +3,11 @@
 #include "archive/LibraryCheck.h"
 #include "db/DbConnection.h"
 #include "tools/LibraryArgument.h"
+#include "tools/ProgressLine.h"
 #include "tools/ToolCommand.h"
 #include "tools/verbs/Verb.h"
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -31,13 +34,27 @@ int runCheck(const QStringList &arguments)
                         u"would make saves refuse or alter text: columns of non-text affinity, IDs out of range, "
                         u"triggers. The file is opened read only and never changed.\n"
                         u"Exit status 0: no problem found; 1: problems found (listed) or the file is refused."_s);
-    command.addPositional(u"PATH"_s, u"The library file, or a postgresql:// URI."_s);
+    command.addPositional(u"PATH"_s, u"The library file, or a postgresql:// URI."_s, ToolCommand::Takes::Library);
     if (const std::optional<int> status = command.parse(arguments))
         return *status;
     if (LibraryArgument::isServer(command.positional().at(0)))
         return checkServer(command);
     const QString path = LibraryArgument::file(command.positional().at(0));
-    const LibraryCheck::Report report = LibraryCheck::run(path);
+    const LibraryCheck::Report report = [&path] {
+        std::optional<ProgressLine> pages(std::in_place, u"pages checked"_s, ProgressLine::Unit::Bytes);
+        std::optional<ProgressLine> indexes;
+        return LibraryCheck::run(path, [&](qint64 done, qint64 total) {
+            if (total >= 0) {
+                pages->update(done, total);
+                return;
+            }
+            if (!indexes) {
+                pages.reset();
+                indexes.emplace(u"pages checked; rows against the indexes, read"_s, ProgressLine::Unit::Bytes);
+            }
+            indexes->update(done);
+        });
+    }();
     QTextStream &out = ToolCommand::out();
     for (const QString &line : report.refusals)
         out << "refused: " << line << '\n';

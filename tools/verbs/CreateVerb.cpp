@@ -7,14 +7,14 @@
 #include "db/SqlTransaction.h"
 #include "db/Statements.h"
 #include "tools/LibraryArgument.h"
+#include "tools/NewLibraryFile.h"
+#include "tools/ProgressLine.h"
 #include "tools/SampleLibrary.h"
 #include "tools/SyntheticLibrary.h"
 #include "tools/ToolCommand.h"
 #include "tools/verbs/Verb.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QSqlError>
 
 #include <optional>
@@ -25,10 +25,6 @@ namespace {
 
 // More would only run the machine out of memory before the disk fills.
 constexpr int kMostSyntheticSnippets = 10'000'000;
-
-// The files SQLite may leave beside a library. A journal left beside a path is played into whatever
-// file is put there later, so a failed create leaves none of them.
-const QStringList kSideFileSuffixes{u"-journal"_s, u"-wal"_s, u"-shm"_s};
 
 bool addCategory(RecordSet &records, const QString &name)
 {
@@ -77,20 +73,6 @@ bool fillWithSample(const LibraryLocation &location, QString *error)
     return filled;
 }
 
-// None of these existed before the create began, so whatever stands there now is its own.
-void removeSideFiles(const QString &path)
-{
-    for (const QString &suffix : kSideFileSuffixes)
-        QFile::remove(path + suffix);
-}
-
-// The file is ours, made a moment ago; a half-filled library would only mislead.
-void removeMade(const QString &path)
-{
-    QFile::remove(path);
-    removeSideFiles(path);
-}
-
 // On a server: the tables in an empty database, filled with the sample when asked. A failed fill leaves
 // the tables empty, since the fill is one transaction.
 int createOnServer(ToolCommand &command, const QString &uri, bool sample)
@@ -124,8 +106,10 @@ int runCreate(const QStringList &arguments)
                                         u"1000"_s);
     const QCommandLineOption seed(u"seed"_s, u"With --synthetic: the seed (1)."_s, u"S"_s, u"1"_s);
     parser.addOptions({sample, synthetic, categories, seed});
-    command.addPositional(u"PATH"_s, u"Where the new file goes; nothing may exist there yet. Or a "
-                                     u"postgresql:// URI of an empty database on a server."_s);
+    command.addPositional(u"PATH"_s,
+                          u"Where the new file goes; nothing may exist there yet. Or a "
+                          u"postgresql:// URI of an empty database on a server."_s,
+                          ToolCommand::Takes::Library);
     if (const std::optional<int> status = command.parse(arguments))
         return *status;
     if (LibraryArgument::isServer(command.positional().at(0))) {
@@ -153,24 +137,19 @@ int runCreate(const QStringList &arguments)
         return command.usageError(u"--categories and --seed go with --synthetic"_s);
     }
 
-    for (const QString &suffix : kSideFileSuffixes) {
-        if (QFileInfo::exists(path + suffix) || QFileInfo(path + suffix).isSymLink())
-            return command.failure(u"%1 exists: it belongs to an earlier file and would be played into the new "
-                                   u"one; remove it first"_s.arg(path + suffix));
-    }
     QString problem;
-    if (!Schema::createLibrary(path, &problem)) {
-        // createLibrary leaves an existing path untouched and removes a file it made itself.
-        removeSideFiles(path);
+    if (!NewLibraryFile::create(path, &problem))
         return command.failure(problem);
-    }
     if (parser.isSet(sample) && !fillWithSample(LibraryLocation::file(path), &problem)) {
-        removeMade(path);
+        NewLibraryFile::removeMade(path);
         return command.failure(u"could not fill %1 with the sample library: %2"_s.arg(path, problem));
     }
     if (options) {
-        if (!SyntheticLibrary(*options).fill(path, &problem)) {
-            removeMade(path);
+        ProgressLine progress(u"snippets made"_s);
+        SyntheticLibrary library(*options);
+        library.setProgress([&progress, total = options->snippets](qint64 done) { progress.update(done, total); });
+        if (!library.fill(path, &problem)) {
+            NewLibraryFile::removeMade(path);
             return command.failure(u"could not fill %1 with synthetic snippets: %2"_s.arg(path, problem));
         }
         ToolCommand::out() << "Created " << path << " with " << options->snippets << " synthetic snippets in "

@@ -4,17 +4,63 @@
 #include "archive/LibraryExport.h"
 #include "archive/MarkdownExportWriter.h"
 #include "db/DbConnection.h"
+#include "db/Statements.h"
 #include "tools/LibraryArgument.h"
 #include "tools/ProgressLine.h"
 #include "tools/ToolCommand.h"
 #include "tools/verbs/Verb.h"
 
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <cstdio>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
+namespace S = Statements;
+
+namespace {
+
+std::nullopt_t failed(const QSqlQuery &query, QString *error)
+{
+    *error = query.lastError().text();
+    return std::nullopt;
+}
+
+// How many snippets the export will write, for its progress. Also the check that a category asked
+// for exists: one that is neither in the category list nor on any snippet is a typing mistake, not
+// an empty export.
+std::optional<qint64> snippetCount(const DbConnection &connection, const std::optional<QString> &category,
+                                   QString *error)
+{
+    QSqlQuery count(connection.database());
+    count.setForwardOnly(true);
+    if (!count.prepare(S::countSnippetsForExport(category.has_value(), connection.dialect())))
+        return failed(count, error);
+    if (category)
+        count.bindValue(S::kCategoryParam, *category);
+    if (!count.exec() || !count.next())
+        return failed(count, error);
+    const qint64 snippets = count.value(0).toLongLong();
+    if (!category || snippets > 0)
+        return snippets;
+    QSqlQuery listed(connection.database());
+    listed.setForwardOnly(true);
+    if (!listed.prepare(S::findCategoryNamed(connection.dialect())))
+        return failed(listed, error);
+    listed.bindValue(S::kNameParam, *category);
+    if (!listed.exec())
+        return failed(listed, error);
+    if (listed.next())
+        return snippets;
+    if (listed.lastError().isValid())
+        return failed(listed, error);
+    *error = u"there is no category named %1; nothing was exported"_s.arg(*category);
+    return std::nullopt;
+}
+
+} // namespace
 
 int runExport(const QStringList &arguments)
 {
@@ -27,8 +73,9 @@ int runExport(const QStringList &arguments)
     const QCommandLineOption category(u"category"_s, u"Only this category and its snippets."_s, u"NAME"_s);
     const QCommandLineOption output(
         {u"o"_s, u"output"_s}, u"The file to write (it must not exist yet); - or none: stdout."_s, u"FILE"_s, u"-"_s);
-    parser.addOptions({format, category, output});
-    command.addPositional(u"PATH"_s, u"The library file, or a postgresql:// URI."_s);
+    parser.addOptions({format, category});
+    command.addPathOption(output);
+    command.addPositional(u"PATH"_s, u"The library file, or a postgresql:// URI."_s, ToolCommand::Takes::Library);
     if (const std::optional<int> status = command.parse(arguments))
         return *status;
     const QString formatName = parser.value(format);
@@ -38,6 +85,10 @@ int runExport(const QStringList &arguments)
     DbConnection connection;
     QString error;
     if (!LibraryArgument::open(command.positional().at(0), connection, &error))
+        return command.failure(error);
+    const std::optional<QString> only = parser.isSet(category) ? std::optional(parser.value(category)) : std::nullopt;
+    const std::optional<qint64> total = snippetCount(connection, only, &error);
+    if (!total)
         return command.failure(error);
 
     const QString target = parser.value(output);
@@ -55,8 +106,7 @@ int runExport(const QStringList &arguments)
         sink = std::make_unique<MarkdownExportWriter>(file);
     ProgressLine progress(u"snippets exported"_s);
     LibraryExport exporter(connection.database());
-    exporter.setProgress([&progress](qint64 done) { progress.update(done); });
-    const std::optional<QString> only = parser.isSet(category) ? std::optional(parser.value(category)) : std::nullopt;
+    exporter.setProgress([&progress, total = *total](qint64 done) { progress.update(done, total); });
     bool done = exporter.write(*sink, only, formatName == u"markdown"_s, &error);
     if (done && !file.flush()) {
         error = file.errorString();

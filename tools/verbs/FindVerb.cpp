@@ -27,7 +27,7 @@ int runFind(const QStringList &arguments)
     const QCommandLineOption descending(u"desc"_s, u"Hits by name descending."_s);
     const QCommandLineOption json(u"json"_s, u"One JSON object per hit: id, category, name."_s);
     parser.addOptions({name, notes, descending, json});
-    command.addPositional(u"PATH"_s, u"The library file, or a postgresql:// URI."_s);
+    command.addPositional(u"PATH"_s, u"The library file, or a postgresql:// URI."_s, ToolCommand::Takes::Library);
     if (const std::optional<int> status = command.parse(arguments))
         return *status;
     const bool byName = parser.isSet(name);

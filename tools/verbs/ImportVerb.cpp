@@ -20,7 +20,7 @@ int runImport(const QStringList &arguments)
                         u"that is not a valid export is refused with its line and the reason, and nothing changes."_s);
     const QCommandLineOption dryRun(u"dry-run"_s, u"Tell what would be added and skipped; change nothing."_s);
     command.parser().addOption(dryRun);
-    command.addPositional(u"PATH"_s, u"The library file, or a postgresql:// URI."_s);
+    command.addPositional(u"PATH"_s, u"The library file, or a postgresql:// URI."_s, ToolCommand::Takes::Library);
     command.addPositional(u"FILE"_s, u"The export file; - reads stdin."_s);
     if (const std::optional<int> status = command.parse(arguments))
         return *status;
@@ -35,9 +35,12 @@ int runImport(const QStringList &arguments)
     if (!LibraryArgument::open(command.positional().at(0), connection, &error))
         return command.failure(error);
 
-    ProgressLine progress(u"snippets read"_s);
+    // The file is read line by line, so how far it has been read tells how far the import has come;
+    // a pipe has no size to tell.
+    ProgressLine progress(u"read"_s, ProgressLine::Unit::Bytes);
+    const qint64 total = file.isSequential() ? -1 : file.size();
     LibraryImport import(connection.database());
-    import.setProgress([&progress](qint64 done) { progress.update(done);
+    import.setProgress([&progress, &file, total](qint64) { progress.update(file.pos(), total);
 });
 LibraryImport::Counts counts;
 const bool dry = command.parser().isSet(dryRun);

@@ -14,13 +14,12 @@ int runOptimize(const QStringList &arguments)
     ToolCommand command(u"optimize"_s, u"Adds to the library the index its notes search reads instead of every "
                                        u"snippet's row. A library that has it already is left as it is."_s);
     command.addPositional(u"PATH"_s, u"The library file."_s);
+    command.setOnServer(u"the search needs no index of its own"_s);
     if (const std::optional<int> status = command.parse(arguments))
         return *status;
     const QString path = command.positional().at(0);
     DbConnection connection;
     QString error;
-    if (LibraryArgument::refusesServer(path, u"the search needs no index of its own"_s, &error))
-        return command.failure(error);
     if (!LibraryArgument::open(path, connection, &error))
         return command.failure(error);
     if (!NotesIndex::add(connection, &error))

@@ -21,13 +21,9 @@ int runRestore(const QStringList &arguments)
                         u"first copied to the backups folder beside it. Run it while the program is closed."_s);
     command.addPositional(u"BACKUP"_s, u"The backup file (a library file)."_s);
     command.addPositional(u"PATH"_s, u"The library to replace; made when missing."_s);
+    command.setOnServer(u"pg_restore brings back what pg_dump copied"_s);
     if (const std::optional<int> status = command.parse(arguments))
         return *status;
-    QString refusal;
-    for (const QString &argument : command.positional()) {
-        if (LibraryArgument::refusesServer(argument, u"pg_restore brings back what pg_dump copied"_s, &refusal))
-            return command.failure(refusal);
-    }
     const QString backup = LibraryArgument::file(command.positional().at(0));
     const QString path = LibraryArgument::file(command.positional().at(1));
 

@@ -20,8 +20,8 @@ int runShow(const QStringList &arguments)
     const QCommandLineOption field(u"field"_s, u"code (the default), dll, types, constants or notes."_s, u"FIELD"_s,
                                    u"code"_s);
     command.parser().addOption(field);
-    command.addPositional(u"PATH"_s, u"The library file, or a postgresql:// URI."_s);
-    command.addPositional(u"ID"_s, u"The snippet's ID, as find lists it."_s);
+    command.addPositional(u"PATH"_s, u"The library file, or a postgresql:// URI."_s, ToolCommand::Takes::Library);
+    command.addPositional(u"ID"_s, u"The snippet's ID, as find lists it."_s, ToolCommand::Takes::Text);
     if (const std::optional<int> status = command.parse(arguments))
         return *status;
     const QList<std::pair<QString, QString>> columns{{u"code"_s, S::kCode},

@@ -11,6 +11,8 @@ QList<Verb> allVerbs()
         {u"restore"_s, u"restore BACKUP PATH put a backup in place; the replaced library is kept"_s, runRestore},
         {u"export"_s, u"export PATH         every snippet as JSON lines or Markdown"_s, runExport},
         {u"import"_s, u"import PATH FILE    add the snippets of an export file"_s, runImport},
+        {u"import-access"_s, u"import-access PATH FILE  add the snippets of an Access (Jet) library"_s,
+         runImportAccess},
         {u"find"_s, u"find PATH           the search dialog's search, one hit per line"_s, runFind},
         {u"show"_s, u"show PATH ID        one stored text, exactly, on stdout"_s, runShow},
         {u"optimize"_s, u"optimize PATH       add the index that makes the notes search fast"_s, runOptimize},

@@ -21,6 +21,7 @@ int runBackup(const QStringList &arguments);
 int runRestore(const QStringList &arguments);
 int runExport(const QStringList &arguments);
 int runImport(const QStringList &arguments);
+int runImportAccess(const QStringList &arguments);
 int runFind(const QStringList &arguments);
 int runShow(const QStringList &arguments);
 int runOptimize(const QStringList &arguments);
