@@ -714,6 +714,9 @@ void TestToolVerbs::checkReportsForeignFiles()
 
 void TestToolVerbs::backupWhileAnotherProcessWrites()
 {
+    if (TestPlatform::underWine())
+        QSKIP("under Wine the backup starts over at every write of the other process and does not end within two "
+              "minutes");
     QTemporaryDir folder;
     const QString path = folder.filePath(u"db.Mdb"_s);
     QCOMPARE(runTool({u"create"_s, path, u"--synthetic"_s, u"2000"_s, u"--categories"_s, u"20"_s}).exitCode, 0);

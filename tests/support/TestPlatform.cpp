@@ -50,6 +50,11 @@ bool killAbruptly(qint64 pid)
     return ::kill(pid_t(pid), SIGKILL) == 0;
 }
 
+bool underWine()
+{
+    return false;
+}
+
 std::optional<QString> missing(Feature)
 {
     return std::nullopt;

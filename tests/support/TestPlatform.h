@@ -33,6 +33,8 @@ enum class Feature {
 };
 // Why this system lacks the feature, or nothing when it has it.
 std::optional<QString> missing(Feature feature);
+// True for a Windows executable that runs under Wine on another system.
+bool underWine();
 // The limit this process runs with now.
 qint64 fileSizeLimit();
 // A write past the limit then fails with EFBIG instead of ending the process.

@@ -39,6 +39,13 @@ bool killAbruptly(qint64 pid)
     return killed;
 }
 
+bool underWine()
+{
+    // Wine's ntdll has a function no Windows has.
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
 std::optional<QString> missing(Feature feature)
 {
     switch (feature) {
