@@ -56,6 +56,7 @@ windows_toolchain_unpack() {
     parent=$(dirname "$WINDOWS_TOOLCHAIN_CACHE")
     mkdir -p "$parent"
     staging=$(mktemp -d "$parent/.unpack.XXXXXX")
+    chmod 755 "$staging"
     tar --zstd -xf "$tarball" -C "$staging"
     echo "prebuilt $(basename "$tarball") sha256 $sum" >"$staging/.complete"
     rm -rf "$WINDOWS_TOOLCHAIN_CACHE"
