@@ -39,9 +39,11 @@ windows_toolchain_missing() {
     windows_toolchain_ready && return 0
     local tarball
     if tarball=$(windows_prebuilt_tarball); then
+        [[ $(sha256sum "$tarball" | cut -d' ' -f1) == "$WINDOWS_TOOLCHAIN_SHA256" ]] && return 0
+        echo "no Windows toolchain: $tarball is not the recorded copy (sha256 differs) and $WINDOWS_TOOLCHAIN_CACHE is empty; scripts/windows-toolchain --from-source builds it (about 10 minutes on 15 free cores)"
         return 0
     fi
-    echo "no Windows toolchain: neither $WINDOWS_TOOLCHAIN_CACHE nor ../shared/toolchains/$WINDOWS_TOOLCHAIN_NAME.tar.zst; scripts/windows-toolchain --from-source builds it (about 10 minutes)"
+    echo "no Windows toolchain: neither $WINDOWS_TOOLCHAIN_CACHE nor ../shared/toolchains/$WINDOWS_TOOLCHAIN_NAME.tar.zst; scripts/windows-toolchain --from-source builds it (about 10 minutes on 15 free cores)"
 }
 
 # Unpacks the prebuilt copy into the cache when its sha256 is the recorded one.
