@@ -11,6 +11,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace BackupFolder {
 
+namespace {
+
+const QString kStampFormat = u"yyyyMMdd-HHmmss-zzz"_s;
+
+} // namespace
+
 QString of(const QString &libraryPath)
 {
     return QFileInfo(libraryPath).absoluteDir().filePath(kFolderName);
@@ -41,7 +47,12 @@ bool ensure(const QString &folder, QString *error)
 
 QString stamp(const QDateTime &when)
 {
-    return when.toString(u"yyyyMMdd-HHmmss-zzz"_s);
+    return when.toString(kStampFormat);
+}
+
+QDateTime timeOf(const QString &stamp)
+{
+    return QDateTime::fromString(stamp, kStampFormat);
 }
 
 QString fileNamePart(const QString &text)

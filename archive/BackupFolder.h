@@ -21,6 +21,8 @@ QString forLibrary(const QSqlDatabase &db);
 bool ensure(const QString &folder, QString *error);
 // A time stamp that sorts as the times do: 20261221-040512-123.
 QString stamp(const QDateTime &when);
+// The time a stamp names; invalid when it is none.
+QDateTime timeOf(const QString &stamp);
 // Text fit for a file name on every system: no separators, no reserved or control characters,
 // at most 40 characters.
 QString fileNamePart(const QString &text);

@@ -7,15 +7,23 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Oldest first: the names carry their time stamps.
+// Oldest first: the names carry their time stamps. Only the names the copy makes itself: a file of
+// the user's that merely starts alike is never counted, let alone removed.
 QStringList dailyCopies(const QString &folder)
 {
-    return QDir(folder).entryList({DailyBackup::kPrefix + u'*' + DailyBackup::kSuffix}, QDir::Files, QDir::Name);
+    static const QRegularExpression ownName(u"^"_s + QRegularExpression::escape(DailyBackup::kPrefix) +
+                                            u"\\d{8}-\\d{6}-\\d{3}"_s +
+                                            QRegularExpression::escape(DailyBackup::kSuffix) + u'$');
+    QStringList copies =
+        QDir(folder).entryList({DailyBackup::kPrefix + u'*' + DailyBackup::kSuffix}, QDir::Files, QDir::Name);
+    copies.removeIf([](const QString &name) { return !ownName.match(name).hasMatch(); });
+    return copies;
 }
 
 } // namespace
@@ -83,7 +91,8 @@ bool DailyBackup::copy()
     options.stop = &m_stop;
     if (!OnlineBackup::toNewFile(m_libraryPath, target, options, &error))
         return false;
-    // Only once the new copy is complete do older ones go, so there is always at least one.
+    // Only once the new copy is complete and intact do older ones go, so there is always at least one,
+    // and a damaged library never pushes a good copy out.
     QStringList copies = dailyCopies(folder);
     while (copies.size() > m_keptCopies) {
         const QString oldest = QDir(folder).filePath(copies.takeFirst());

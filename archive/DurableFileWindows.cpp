@@ -1,7 +1,7 @@
 // Windows: FlushFileBuffers for a file's contents, MoveFileExW with MOVEFILE_WRITE_THROUGH for a
-// name. NTFS keeps a folder's entries in its journal and has no call that flushes one folder alone:
-// a name is durable once the move that made it returned, and a new file's entry once the file's
-// own flush has committed the journal.
+// name, a byte-range lock for a claimed file (let go of by the system when the process ends). NTFS keeps a folder's
+// entries in its journal and has no call that flushes one folder alone: a name is durable once the move that made it
+// returned, and a new file's entry once the file's own flush has committed the journal.
 #include "archive/DurableFile.h"
 
 #include <QDir>
@@ -65,6 +65,68 @@ bool linkNew(const QString &from, const QString &to, QString *error)
         return false;
     }
     return true;
+}
+
+namespace {
+
+// A byte far beyond any file's end, so that SQLite's own locks on the same file never meet it.
+constexpr DWORD kClaimOffsetHigh = 0x7fffffff;
+
+OVERLAPPED claimRange()
+{
+    OVERLAPPED range{};
+    range.OffsetHigh = kClaimOffsetHigh;
+    return range;
+}
+
+bool lockClaim(HANDLE file)
+{
+    OVERLAPPED range = claimRange();
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range);
+}
+
+} // namespace
+
+qintptr claimNew(const QString &path, QString *error)
+{
+    const HANDLE file = CreateFileW(nativePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE || !lockClaim(file)) {
+        *error = u"cannot make %1: %2"_s.arg(path, lastErrorText());
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            DeleteFileW(nativePath(path).c_str());
+        }
+        return -1;
+    }
+    return reinterpret_cast<qintptr>(file);
+}
+
+void release(qintptr hold)
+{
+    if (hold >= 0)
+        CloseHandle(reinterpret_cast<HANDLE>(hold));
+}
+
+bool isClaimed(const QString &path)
+{
+    const HANDLE file =
+        CreateFileW(nativePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A file that cannot be looked at may well be held: only a file that is gone is certainly not.
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        return code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND;
+    }
+    const bool free = lockClaim(file);
+    const bool held = !free && GetLastError() == ERROR_LOCK_VIOLATION;
+    if (free) {
+        OVERLAPPED range = claimRange();
+        UnlockFileEx(file, 0, 1, 0, &range);
+    }
+    CloseHandle(file);
+    return held;
 }
 
 } // namespace DurableFile

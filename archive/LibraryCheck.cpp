@@ -86,42 +86,66 @@ void checkTable(sqlite3 *db, const QString &table, const QStringList &required, 
 
 } // namespace
 
+namespace {
+
+// integrity_check first reads every page of the file, all in one step; then it reads each row again
+// and looks it up in each index, which reads as much again or more, how much SQLite does not tell.
+void checkIntegrity(sqlite3 *db, qint64 bytes, const LibraryCheck::Progress &progress, QStringList &problems)
+{
+    const CountingReads::Scope counting([&progress, bytes](qint64 read) {
+        if (progress)
+            progress(read, read <= bytes ? bytes : -1);
+    });
+    Rows integrity(db, S::kIntegrityCheck);
+    QStringList found;
+    while (integrity.next()) {
+        if (integrity.text(0) != u"ok"_s)
+            found << integrity.text(0);
+    }
+    if (!integrity.error().isEmpty())
+        problems << u"integrity_check failed: %1"_s.arg(integrity.error());
+    for (const QString &problem : std::as_const(found).first(qMin<qsizetype>(found.size(), 20)))
+        problems << u"integrity_check: %1"_s.arg(problem);
+}
+
+// The file opened to be read only, its reads counted for a progress; nullptr with the reason in
+// problems.
+sqlite3 *openToRead(const QString &path, bool counted, QStringList &problems)
+{
+    if (!QFileInfo(path).isFile()) {
+        problems << u"%1 is not a file"_s.arg(path);
+        return nullptr;
+    }
+    sqlite3 *db = nullptr;
+    const int rc = ReadingFlags::open(path, &db, counted ? CountingReads::vfsName() : nullptr);
+    if (rc != SQLITE_OK) {
+        problems << u"cannot open: %1"_s.arg(QString::fromUtf8(sqlite3_errstr(rc)));
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 1000);
+    return db;
+}
+
+} // namespace
+
+QStringList LibraryCheck::integrityProblems(const QString &path)
+{
+    QStringList problems;
+    if (sqlite3 *db = openToRead(path, false, problems)) {
+        checkIntegrity(db, QFileInfo(path).size(), {}, problems);
+        sqlite3_close_v2(db);
+    }
+    return problems;
+}
+
 LibraryCheck::Report LibraryCheck::run(const QString &path, const Progress &progress)
 {
     Report report;
-    if (!QFileInfo(path).isFile()) {
-        report.refusals << u"%1 is not a file"_s.arg(path);
+    sqlite3 *db = openToRead(path, bool(progress), report.refusals);
+    if (!db)
         return report;
-    }
-    sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(SqliteFileName::of(path).constData(), &db, ReadingFlags::of(path),
-                                   progress ? CountingReads::vfsName() : nullptr);
-    if (rc != SQLITE_OK) {
-        report.refusals << u"cannot open: %1"_s.arg(QString::fromUtf8(sqlite3_errstr(rc)));
-        sqlite3_close_v2(db);
-        return report;
-    }
-    sqlite3_busy_timeout(db, 1000);
-    {
-        // integrity_check first reads every page of the file, all in one step; then it reads each row
-        // again and looks it up in each index, which reads as much again or more, how much SQLite
-        // does not tell.
-        const qint64 bytes = QFileInfo(path).size();
-        const CountingReads::Scope counting([&progress, bytes](qint64 read) {
-            if (progress)
-                progress(read, read <= bytes ? bytes : -1);
-        });
-        Rows integrity(db, S::kIntegrityCheck);
-        QStringList problems;
-        while (integrity.next()) {
-            if (integrity.text(0) != u"ok"_s)
-                problems << integrity.text(0);
-        }
-        if (!integrity.error().isEmpty())
-            report.refusals << u"integrity_check failed: %1"_s.arg(integrity.error());
-        for (const QString &problem : std::as_const(problems).first(qMin<qsizetype>(problems.size(), 20)))
-            report.refusals << u"integrity_check: %1"_s.arg(problem);
-    }
+    checkIntegrity(db, QFileInfo(path).size(), progress, report.refusals);
     if (report.refusals.isEmpty()) {
         checkTable(db, S::kSnippetTable, S::snippetColumns(), report);
         checkTable(db, S::kCategoryTable, S::categoryColumns(), report);

@@ -26,4 +26,7 @@ public:
     using Progress = std::function<void(qint64 bytesRead, qint64 bytes)>;
 
     static Report run(const QString &path, const Progress &progress = {});
+    // What integrity_check finds wrong with the file (at most 20 lines), or why it could not run;
+    // empty when the file is intact.
+    static QStringList integrityProblems(const QString &path);
 };

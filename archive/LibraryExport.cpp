@@ -11,21 +11,14 @@ namespace S = Statements;
 
 namespace {
 
-// The columns come as their stored UTF-8 bytes. No value reads as the empty text, as everywhere
-// in the program.
-Snippet recordOf(const QSqlQuery &query)
+// The columns come as their stored bytes. No value reads as the empty text, as everywhere in the
+// program.
+StoredSnippet recordOf(const QSqlQuery &query)
 {
-    const auto text = [&query](int column) {
-        const QString value = QString::fromUtf8(query.value(column).toByteArray());
-        return value.isNull() ? u""_s : value;
-    };
-    return {.name = text(0),
-            .category = text(1),
-            .code = text(2),
-            .dllDeclarations = text(3),
-            .dataTypes = text(4),
-            .constants = text(5),
-            .notes = text(6)};
+    StoredSnippet snippet;
+    for (size_t i = 0; i < snippet.texts.size(); ++i)
+        snippet.texts[i] = query.value(int(i)).toByteArray();
+    return snippet;
 }
 
 bool failed(const QSqlQuery &query, QString *error)
@@ -67,7 +60,7 @@ bool LibraryExport::write(ExportSink &sink, const std::optional<QString> &catego
         if (!categories.exec())
             return failed(categories, error);
         while (categories.next()) {
-            if (!written(sink.category(categories.value(0).toString()), error))
+            if (!written(sink.category(categories.value(0).toByteArray()), error))
                 return false;
         }
         if (categories.lastError().isValid())
@@ -104,7 +97,7 @@ bool LibraryExport::writeSnippets(ExportSink &sink, const QString &statement, co
 
 bool LibraryExport::writeSnippet(ExportSink &sink, qint64 id, QString *error)
 {
-    const std::optional<Snippet> record = snippet(id, error);
+    const std::optional<StoredSnippet> record = snippet(id, error);
     if (!record) {
         if (error->isEmpty())
             *error = u"no snippet has the ID %1"_s.arg(id);
@@ -120,19 +113,19 @@ bool LibraryExport::writeCategory(ExportSink &sink, qint64 id, const QString &na
     {
         QSqlQuery category(m_db);
         category.setForwardOnly(true);
-        if (!category.prepare(S::selectCategoryName()))
+        if (!category.prepare(S::selectCategoryName(dialectOf(m_db))))
             return failed(category, error);
         category.bindValue(S::kIdParam, id);
         if (!category.exec())
             return failed(category, error);
-        if (category.next() && !written(sink.category(category.value(0).toString()), error))
+        if (category.next() && !written(sink.category(category.value(0).toByteArray()), error))
             return false;
     }
     return writeSnippets(sink, S::selectSnippetsForExport(true, true, dialectOf(m_db)), name, error) &&
            written(sink.end(), error);
 }
 
-std::optional<Snippet> LibraryExport::snippet(qint64 id, QString *error)
+std::optional<StoredSnippet> LibraryExport::snippet(qint64 id, QString *error)
 {
     QSqlQuery query(m_db);
     query.setForwardOnly(true);

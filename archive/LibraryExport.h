@@ -1,14 +1,12 @@
 #pragma once
 
-#include "db/Snippet.h"
+#include "archive/ExportSink.h"
 
 #include <QSqlDatabase>
 #include <QString>
 
 #include <functional>
 #include <optional>
-
-class ExportSink;
 
 // Reads a library's rows into an export, one row at a time.
 class LibraryExport
@@ -28,8 +26,8 @@ public:
     // The category :id with the snippets filed under name, for the copy taken before they go.
     bool writeCategory(ExportSink &sink, qint64 id, const QString &name, QString *error);
 
-    // The texts of the snippet :id; nullopt when there is none (*error then empty) or the read failed.
-    std::optional<Snippet> snippet(qint64 id, QString *error);
+    // The stored texts of the snippet :id; nullopt when there is none (*error then empty) or the read failed.
+    std::optional<StoredSnippet> snippet(qint64 id, QString *error);
 
 private:
     bool writeSnippets(ExportSink &sink, const QString &statement, const std::optional<QString> &category,

@@ -1,5 +1,7 @@
 #include "archive/MarkdownExportWriter.h"
 
+#include "db/StoredText.h"
+
 #include <QIODevice>
 
 using namespace Qt::Literals::StringLiterals;
@@ -27,23 +29,27 @@ bool MarkdownExportWriter::begin()
     return write(u"# Vantrel\n"_s);
 }
 
-bool MarkdownExportWriter::category(const QString &)
+bool MarkdownExportWriter::category(const QByteArray &)
 {
     // Headings come with the snippets, so every category shown has its snippets beneath it.
     return true;
 }
 
-bool MarkdownExportWriter::snippet(const Snippet &snippet)
+bool MarkdownExportWriter::snippet(const StoredSnippet &stored)
 {
-    if (!m_inCategory || snippet.category != m_category) {
+    // For reading: what is not UTF-8 shows as U+FFFD; the JSON export keeps it.
+    std::array<QString, 7> text;
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = StoredText::fromBytesForReading(stored.texts[i]);
+    if (!m_inCategory || text[1] != m_category) {
         m_inCategory = true;
-        m_category = snippet.category;
-        if (!write(u"\n## "_s + oneLine(snippet.category) + u'\n'))
+        m_category = text[1];
+        if (!write(u"\n## "_s + oneLine(m_category) + u'\n'))
             return false;
     }
-    return write(u"\n### "_s + oneLine(snippet.name) + u'\n') && block(u"代码"_s, snippet.code) &&
-           block(u"DLL 声明"_s, snippet.dllDeclarations) && block(u"数据类型"_s, snippet.dataTypes) &&
-           block(u"常量"_s, snippet.constants) && block(u"备注"_s, snippet.notes);
+    return write(u"\n### "_s + oneLine(text[0]) + u'\n') && block(u"代码"_s, text[2]) &&
+           block(u"DLL 声明"_s, text[3]) && block(u"数据类型"_s, text[4]) && block(u"常量"_s, text[5]) &&
+           block(u"备注"_s, text[6]);
 }
 
 bool MarkdownExportWriter::end()

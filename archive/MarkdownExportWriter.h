@@ -12,8 +12,8 @@ public:
     explicit MarkdownExportWriter(QIODevice &device);
 
     bool begin() override;
-    bool category(const QString &name) override;
-    bool snippet(const Snippet &snippet) override;
+    bool category(const QByteArray &name) override;
+    bool snippet(const StoredSnippet &snippet) override;
     bool end() override;
 
     // A fence of backticks longer than any run of backticks in text, and at least three.

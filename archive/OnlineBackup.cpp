@@ -2,8 +2,11 @@
 
 #include "archive/ArchiveLog.h"
 #include "archive/DurableFile.h"
+#include "archive/LibraryCheck.h"
+#include "archive/PartFile.h"
 #include "archive/ReadingFlags.h"
 #include "db/SqliteFileName.h"
+#include "archive/SideFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +22,9 @@ namespace {
 // How long a step waits for another connection's lock before the copy gives up.
 constexpr int kBusyTimeoutMs = 1000;
 constexpr int kBusyRetries = 30;
+// A write by another connection between two steps starts the copy over. After this many restarts
+// the rest is copied in one step, which holds the library's read lock for that step alone.
+constexpr int kRestartsBeforeOneStep = 3;
 
 class Handle
 {
@@ -31,7 +37,18 @@ public:
     bool open(const QString &path, int flags, QString *error)
     {
         // A plain file name, never a URI: no character of the path can add options.
-        const int rc = sqlite3_open_v2(SqliteFileName::of(path).constData(), &m_db, flags, nullptr);
+        return opened(path, sqlite3_open_v2(SqliteFileName::of(path).constData(), &m_db, flags, nullptr), error);
+    }
+    bool openToRead(const QString &path, QString *error)
+    {
+        return opened(path, ReadingFlags::open(path, &m_db), error);
+    }
+    sqlite3 *get() const { return m_db; }
+    QString message() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
+
+private:
+    bool opened(const QString &path, int rc, QString *error)
+    {
         if (rc != SQLITE_OK) {
             *error = u"cannot open %1: %2"_s.arg(path, QString::fromUtf8(sqlite3_errstr(rc)));
             return false;
@@ -39,10 +56,7 @@ public:
         sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
         return true;
     }
-    sqlite3 *get() const { return m_db; }
-    QString message() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
 
-private:
     sqlite3 *m_db = nullptr;
 };
 
@@ -55,13 +69,15 @@ bool copyPages(sqlite3 *source, sqlite3 *destination, const OnlineBackup::Option
     }
     int rc = SQLITE_OK;
     int busy = 0;
+    int restarts = 0;
+    int lastRemaining = -1;
     while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
         if (options.stop && options.stop->load()) {
             sqlite3_backup_finish(backup);
             *error = u"the copy was stopped"_s;
             return false;
         }
-        rc = sqlite3_backup_step(backup, options.pagesPerStep);
+        rc = sqlite3_backup_step(backup, restarts < kRestartsBeforeOneStep ? options.pagesPerStep : -1);
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
             if (++busy > kBusyRetries)
                 break;
@@ -69,8 +85,12 @@ bool copyPages(sqlite3 *source, sqlite3 *destination, const OnlineBackup::Option
             continue;
         }
         busy = 0;
+        const int remaining = sqlite3_backup_remaining(backup);
+        if (lastRemaining >= 0 && remaining > lastRemaining)
+            ++restarts;
+        lastRemaining = remaining;
         if (options.progress)
-            options.progress(sqlite3_backup_remaining(backup), sqlite3_backup_pagecount(backup));
+            options.progress(remaining, sqlite3_backup_pagecount(backup));
         if (rc == SQLITE_OK && options.pauseMs > 0)
             sqlite3_sleep(options.pauseMs);
     }
@@ -83,24 +103,24 @@ bool copyPages(sqlite3 *source, sqlite3 *destination, const OnlineBackup::Option
     return true;
 }
 
-// Only read: the copy never changes, journals or converts the library.
+// Only read: the copy never changes, journals, checkpoints or converts the library.
 bool openSource(Handle &handle, const QString &path, QString *error)
 {
     if (!QFileInfo(path).isFile()) {
         *error = u"%1 is not a file"_s.arg(path);
         return false;
     }
-    return handle.open(path, ReadingFlags::of(path), error);
+    return handle.openToRead(path, error);
 }
 
-QString temporaryName(const QString &destination)
+// A copy counts only once SQLite finds it whole: a damaged library copies into a damaged file.
+bool intact(const QString &path, const QString &what, QString *error)
 {
-    const QFileInfo info(destination);
-    for (int i = 0;; ++i) {
-        const QString candidate = info.dir().filePath(u".%1.part%2"_s.arg(info.fileName()).arg(i));
-        if (!QFileInfo::exists(candidate) && !QFileInfo::exists(candidate + u"-journal"_s))
-            return candidate;
-    }
+    const QStringList problems = LibraryCheck::integrityProblems(path);
+    if (problems.isEmpty())
+        return true;
+    *error = u"%1 is damaged: %2"_s.arg(what, problems.join(u"; "_s));
+    return false;
 }
 
 } // namespace
@@ -108,27 +128,34 @@ QString temporaryName(const QString &destination)
 bool OnlineBackup::toNewFile(const QString &source, const QString &destination, const Options &options, QString *error)
 {
     const QFileInfo target(destination);
+    bool copied = true;
     if (target.exists() || target.isSymLink()) {
         *error = u"%1 already exists"_s.arg(destination);
-        return false;
+        copied = false;
+    } else if (const QString stale = SideFiles::refusalFor(destination); !stale.isEmpty()) {
+        *error = stale;
+        copied = false;
     }
-    const QString part = temporaryName(destination);
-    bool copied = false;
-    {
+    PartFile part;
+    copied = copied && part.make(destination, error);
+    if (copied) {
         Handle from;
         Handle to;
-        copied = openSource(from, source, error) &&
-                 to.open(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, error) &&
+        copied = openSource(from, source, error) && to.open(part.path(), SQLITE_OPEN_READWRITE, error) &&
                  copyPages(from.get(), to.get(), options, error);
     }
-    copied = copied && DurableFile::sync(part, error);
+    copied = copied && DurableFile::sync(part.path(), error) && intact(part.path(), u"the copy"_s, error);
+    // A journal put beside the destination meanwhile would still be played into the copy.
+    if (copied) {
+        if (const QString stale = SideFiles::refusalFor(destination); !stale.isEmpty()) {
+            *error = stale;
+            copied = false;
+        }
+    }
     // A rename would replace a file that appeared meanwhile; a hard link refuses to.
-    if (copied && !DurableFile::linkNew(part, destination, error))
-        copied = false;
-    QFile::remove(part);
-    QFile::remove(part + u"-journal"_s);
-    if (copied)
-        copied = DurableFile::syncFolder(target.absolutePath(), error);
+    copied = copied && DurableFile::linkNew(part.path(), destination, error);
+    part.remove();
+    copied = copied && DurableFile::syncFolder(target.absolutePath(), error);
     if (!copied)
         qCWarning(lcArchive) << "backup of" << source << "to" << destination << "failed:" << *error;
     return copied;
@@ -137,10 +164,16 @@ bool OnlineBackup::toNewFile(const QString &source, const QString &destination, 
 bool OnlineBackup::intoExisting(const QString &source, const QString &destination, const Options &options,
                                 QString *error)
 {
-    Handle from;
-    Handle to;
-    const bool copied = openSource(from, source, error) && to.open(destination, SQLITE_OPEN_READWRITE, error) &&
-                        copyPages(from.get(), to.get(), options, error);
+    bool copied = false;
+    {
+        Handle from;
+        Handle to;
+        copied = openSource(from, source, error) && to.open(destination, SQLITE_OPEN_READWRITE, error) &&
+                 copyPages(from.get(), to.get(), options, error);
+    }
+    // The commit ends with the removal of the journal: only a synced folder keeps that removal.
+    copied = copied && intact(destination, destination, error) &&
+             DurableFile::syncFolder(QFileInfo(destination).absolutePath(), error);
     if (!copied)
         qCWarning(lcArchive) << "copy of" << source << "into" << destination << "failed:" << *error;
     return copied;

@@ -7,7 +7,9 @@
 
 // A consistent copy of a library made with SQLite's online backup, on connections of its own.
 // The library is only read, a few pages at a time, so the program and other processes keep
-// reading and writing it while the copy runs; a write by another connection starts the copy over.
+// reading and writing it while the copy runs; a write by another connection starts the copy over,
+// and after a few such restarts the rest is copied in one step, so a copy always ends. A copy
+// counts only once integrity_check finds it intact.
 class OnlineBackup
 {
 public:
@@ -22,11 +24,13 @@ public:
         std::function<void(int remaining, int total)> progress;
     };
 
-    // Copies source into a new file at destination; nothing may exist there yet. The copy is made
-    // under a temporary name, synced, and only then given its name, so destination never names a
-    // half-made copy. False with a reason in *error, and then nothing is left at destination.
+    // Copies source into a new file at destination; nothing may exist there yet, nor a journal or log
+    // of an earlier file beside it. The copy is made under a temporary name (PartFile), synced,
+    // checked, and only then given its name, so destination never names a half-made or damaged
+    // copy. False with a reason in *error, and then nothing is left at destination.
     static bool toNewFile(const QString &source, const QString &destination, const Options &options, QString *error);
     // Replaces the contents of the existing library at destination with those of source, through
-    // SQLite's own locking and journal, so a program that has it open sees the new contents.
+    // SQLite's own locking and journal, so a program that has it open sees the new contents; then
+    // checks it and syncs its folder, so that the end of the change survives a power cut.
     static bool intoExisting(const QString &source, const QString &destination, const Options &options, QString *error);
 };

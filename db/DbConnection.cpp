@@ -185,6 +185,7 @@ bool DbConnection::ConnectAccess(const QString &path, const QString &password)
                 m_wholeCheckDue = !StartCheck::wholeAtStart(fileBytes);
                 m_path = path;
                 m_fileId = fileIdOf(path);
+                m_logFound = logThere;
                 return true;
             }
             qCWarning(lcLibrary).noquote() << "refused the library" << path;
@@ -284,6 +285,12 @@ bool DbConnection::refuseChanges()
 {
     QSqlQuery query(database());
     return m_open && query.exec(Statements::refuseChanges(dialect()));
+}
+
+void DbConnection::keepLogAsFound()
+{
+    if (m_open && !m_server && m_logFound)
+        mergeLogOnClose(database(), false);
 }
 
 bool DbConnection::isOpen() const

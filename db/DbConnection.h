@@ -39,6 +39,9 @@ public:
     QString path() const;
     // From now on every change fails, as it does on a read-only file; for a file found damaged.
     bool refuseChanges();
+    // For a tool that only reads: a WAL log found beside the file at opening is left as it is at the
+    // close, instead of being merged into the file, which would change it.
+    void keepLogAsFound();
     // True while the path the library was opened from still names that same file. A library
     // replaced or deleted under the running program is no longer the user's library: the old
     // file is gone for everyone else, so reads from it would show data that exists nowhere.
@@ -81,4 +84,5 @@ private:
     bool m_wholeCheckDue = false;
     bool m_server = false;
     bool m_lost = false;
+    bool m_logFound = false;
 };

@@ -244,22 +244,41 @@ QStringList createLibrary()
 
 namespace {
 
-// As their stored UTF-8 bytes: the driver would otherwise have SQLite convert every text to UTF-16,
-// which costs more than all the rest of an export.
-// The server sends its texts as UTF-8 already.
+// A column as its stored bytes: the driver would otherwise have SQLite convert every text to UTF-16,
+// which costs more than all the rest of an export, and it would alter what is not UTF-8 and drop a
+// leading U+FEFF, as the server's driver does too.
+QString storedBytes(const QString &column, Dialect dialect)
+{
+    return dialect == Dialect::Postgres ? u"convert_to("_s + quoted(column) + u", 'UTF8')"_s
+                                        : u"CAST("_s + quoted(column) + u" AS BLOB)"_s;
+}
+
+QString storedBytes(const QStringList &columns, Dialect dialect)
+{
+    QStringList read;
+    for (const QString &column : columns)
+        read << storedBytes(column, dialect);
+    return read.join(u", "_s);
+}
+
+// A value bound as bytes, taken as the text they spell; SQLite keeps them as they are, the server
+// refuses what is not UTF-8.
+QString boundBytes(const QString &param, Dialect dialect)
+{
+    return dialect == Dialect::Postgres ? u"convert_from("_s + param + u", 'UTF8')"_s
+                                        : u"CAST("_s + param + u" AS TEXT)"_s;
+}
+
 QString exportColumns(Dialect dialect)
 {
-    if (dialect == Dialect::Postgres)
-        return u"源码名称, 源码分类, 代码区域, \"引用Api\", 引用数据, 引用常量, 源码备注"_s;
-    return u"CAST(源码名称 AS BLOB), CAST(源码分类 AS BLOB), CAST(代码区域 AS BLOB), CAST(\"引用Api\" AS BLOB), "
-           u"CAST(引用数据 AS BLOB), CAST(引用常量 AS BLOB), CAST(源码备注 AS BLOB)"_s;
+    return storedBytes(snippetColumns().mid(1), dialect);
 }
 
 } // namespace
 
 QString selectCategoriesForExport(bool oneCategory, Dialect dialect)
 {
-    return u"SELECT 名称分类 FROM 分类名称"_s +
+    return u"SELECT "_s + storedBytes(kCategoryName, dialect) + u" FROM 分类名称"_s +
            (oneCategory ? u" WHERE 名称分类 = :category"_s + exactly(dialect) : u""_s) + u" ORDER BY \"ID\""_s;
 }
 
@@ -282,14 +301,15 @@ QString selectSnippetForExport(Dialect dialect)
     return u"SELECT "_s + exportColumns(dialect) + u" FROM 源码数据库 WHERE \"ID\" = :id"_s;
 }
 
-QString selectCategoryName()
+QString selectCategoryName(Dialect dialect)
 {
-    return u"SELECT 名称分类 FROM 分类名称 WHERE \"ID\" = :id"_s;
+    return u"SELECT "_s + storedBytes(kCategoryName, dialect) + u" FROM 分类名称 WHERE \"ID\" = :id"_s;
 }
 
 QString findCategoryNamed(Dialect dialect)
 {
-    return u"SELECT 1 FROM 分类名称 WHERE 名称分类 = :name"_s + exactly(dialect) + u" LIMIT 1"_s;
+    return u"SELECT 1 FROM 分类名称 WHERE 名称分类 = "_s + boundBytes(kNameParam, dialect) + exactly(dialect) +
+           u" LIMIT 1"_s;
 }
 
 QString findIdenticalSnippet(Dialect dialect)
@@ -297,13 +317,51 @@ QString findIdenticalSnippet(Dialect dialect)
     const QStringList columns = snippetColumns().mid(1);
     QStringList equal;
     for (qsizetype i = 0; i < columns.size(); ++i)
-        equal << quoted(columns.at(i)) + u" = "_s + valueParam(i) + exactly(dialect);
+        equal << quoted(columns.at(i)) + u" = "_s + boundBytes(valueParam(i), dialect) + exactly(dialect);
     return u"SELECT 1 FROM 源码数据库 WHERE "_s + equal.join(u" AND "_s) + u" LIMIT 1"_s;
 }
 
-QString selectSnippetCategory()
+QString selectSnippetCategory(Dialect dialect)
 {
-    return u"SELECT 源码分类 FROM 源码数据库 WHERE \"ID\" = :id"_s;
+    return u"SELECT "_s + storedBytes(kSnippetCategory, dialect) + u" FROM 源码数据库 WHERE \"ID\" = :id"_s;
+}
+
+QString selectStoredFieldById(const QString &column, Dialect dialect)
+{
+    return u"SELECT "_s + storedBytes(column, dialect) + u" FROM 源码数据库 WHERE \"ID\" = :id"_s;
+}
+
+QString insertStoredBytes(const QString &table, const QStringList &columns, Dialect dialect)
+{
+    QStringList names;
+    QStringList values;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        names << quoted(columns.at(i));
+        values << boundBytes(valueParam(i), dialect);
+    }
+    return u"INSERT INTO "_s + quoted(table) + u" ("_s + names.join(u", "_s) + u") VALUES ("_s + values.join(u", "_s) +
+           u')' + (dialect == Dialect::Postgres ? u" RETURNING \"ID\""_s : QString());
+}
+
+QString selectStoredBytes(const QString &table, const QStringList &columns, Dialect dialect)
+{
+    return u"SELECT "_s + storedBytes(columns, dialect) + u" FROM "_s + quoted(table) +
+           (dialect == Dialect::Postgres ? u" WHERE \"ID\" = :rowid"_s : u" WHERE rowid = :rowid"_s);
+}
+
+QString createWouldAdd(Dialect dialect)
+{
+    // Temporary: it lives in the session's own storage, never in the library, and goes with it.
+    return dialect == Dialect::Postgres
+               ? u"CREATE TEMP TABLE vantrel_would_add(digest bytea PRIMARY KEY) ON COMMIT DROP"_s
+               : u"CREATE TEMP TABLE vantrel_would_add(digest BLOB PRIMARY KEY)"_s;
+}
+
+QString addWouldAdd(Dialect dialect)
+{
+    return dialect == Dialect::Postgres
+               ? u"INSERT INTO vantrel_would_add(digest) VALUES (:digest) ON CONFLICT DO NOTHING"_s
+               : u"INSERT OR IGNORE INTO temp.vantrel_would_add(digest) VALUES (:digest)"_s;
 }
 
 const QString kIntegrityCheck = u"PRAGMA integrity_check"_s;

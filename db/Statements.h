@@ -129,14 +129,28 @@ QString selectSnippetsForExport(bool oneCategory, bool grouped, Dialect dialect)
 QString countSnippetsForExport(bool oneCategory, Dialect dialect);
 // The same columns of the snippet :id.
 QString selectSnippetForExport(Dialect dialect);
+// Every text of these statements is read as its stored bytes and bound as bytes, so that nothing the
+// driver does to a text (UTF-16, a leading U+FEFF taken for a byte-order mark) can alter it.
 // The name of the category :id.
-QString selectCategoryName();
+QString selectCategoryName(Dialect dialect);
 // One row when a category named :name exists.
 QString findCategoryNamed(Dialect dialect);
 // One row when a snippet equal to :v0 ... :v6 (the columns of insertRow's snippet order) exists.
 QString findIdenticalSnippet(Dialect dialect);
 // The category of the snippet :id.
-QString selectSnippetCategory();
+QString selectSnippetCategory(Dialect dialect);
+// One column of the snippet :id.
+QString selectStoredFieldById(const QString &column, Dialect dialect);
+// A new row as insertRow makes it, from the bytes bound to :v0, :v1 ...
+QString insertStoredBytes(const QString &table, const QStringList &columns, Dialect dialect);
+// The columns of the row :rowid, as selectRow finds it.
+QString selectStoredBytes(const QString &table, const QStringList &columns, Dialect dialect);
+// What a dry run of an import would add, as digests (:digest) in a temporary table of the session:
+// made inside the transaction, it goes when that is rolled back. Adding one already there changes
+// no row.
+QString createWouldAdd(Dialect dialect);
+QString addWouldAdd(Dialect dialect);
+inline const QString kDigestParam = QStringLiteral(":digest");
 // What the library check reads: the result rows of integrity_check, the triggers of the
 // two tables (name, table), the journal mode, and for a table: how many of its IDs are no integer.
 extern const QString kIntegrityCheck;

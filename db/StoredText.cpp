@@ -1,5 +1,7 @@
 #include "db/StoredText.h"
 
+#include <QStringDecoder>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace StoredText {
@@ -25,6 +27,31 @@ QString toBind(const QString &text)
     if (bound.startsWith(QChar::ByteOrderMark))
         bound.prepend(QChar::ByteOrderMark);
     return bound;
+}
+
+namespace {
+
+QStringDecoder exactDecoder()
+{
+    return QStringDecoder(QStringConverter::Utf8,
+                          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+}
+
+} // namespace
+
+std::optional<QString> fromBytes(const QByteArray &bytes)
+{
+    QStringDecoder decoder = exactDecoder();
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text.isNull() ? u""_s : text;
+}
+
+QString fromBytesForReading(const QByteArray &bytes)
+{
+    QStringDecoder decoder = exactDecoder();
+    return decoder(bytes);
 }
 
 } // namespace StoredText

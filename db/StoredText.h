@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 // What SQLite can give back exactly. Half a surrogate pair is no character, and SQLite would fuse
 // it with the character after it; U+FFFE and U+FFFF are no characters either, and SQLite reads
@@ -14,5 +17,10 @@ QString readBack(const QString &text);
 // and SQLite drops a leading U+FEFF as a byte-order mark: such a text goes in behind a mark of its
 // own, which SQLite takes away instead.
 QString toBind(const QString &text);
+// The text that stored bytes spell, a leading U+FEFF kept (QString::fromUtf8 takes it for a
+// byte-order mark and drops it); nothing when the bytes are not UTF-8.
+std::optional<QString> fromBytes(const QByteArray &bytes);
+// The same for reading only: what is not UTF-8 shows as U+FFFD.
+QString fromBytesForReading(const QByteArray &bytes);
 
 } // namespace StoredText

@@ -2,12 +2,14 @@
 
 #include "archive/BackupFolder.h"
 #include "archive/DailyBackup.h"
+#include "archive/OnlineBackup.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -50,6 +52,9 @@ private slots:
     void keepsABoundedSet_data();
     void keepsABoundedSet();
     void aFailedCopyLeavesNothingAndIsTriedAgain();
+    void aDamagedLibraryPushesNoCopyOut();
+    void onlyItsOwnCopiesAreRotated();
+    void aCopyUnderConstantWritesEnds();
 };
 
 void TestDailyBackup::copiesWhenDue_data()
@@ -160,6 +165,78 @@ void TestDailyBackup::aFailedCopyLeavesNothingAndIsTriedAgain()
     retried.start(QDate::currentDate());
     QVERIFY(retried.wait());
     QCOMPARE(copies(folder).size(), 1);
+}
+
+void TestDailyBackup::aDamagedLibraryPushesNoCopyOut()
+{
+    TestLibrary library;
+    QVERIFY(library.addBulkySnippets(400, u"n"_s));
+    library.close();
+    const QString folder = BackupFolder::of(library.path());
+    QVERIFY(addOldCopy(folder, library.path(), 2));
+    QVERIFY(addOldCopy(folder, library.path(), 1));
+    const QStringList before = copies(folder);
+    // Damage inside the snippets' pages, which only a whole check sees.
+    QFile file(library.path());
+    QVERIFY(file.open(QIODevice::ReadWrite) && file.size() > 40 * 4096 && file.seek(30 * 4096));
+    QVERIFY(file.write(QByteArray(4096, char(0xA5))) == 4096);
+    file.close();
+
+    DailyBackup backup(library.path(), 2);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"the copy is damaged: integrity_check"_s));
+    backup.start(QDate::currentDate());
+    QVERIFY(!backup.wait());
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
+}
+
+void TestDailyBackup::onlyItsOwnCopiesAreRotated()
+{
+    TestLibrary library;
+    library.addCategory(u"甲"_s);
+    library.close();
+    const QString folder = BackupFolder::of(library.path());
+    for (int day = 3; day >= 1; --day)
+        QVERIFY(addOldCopy(folder, library.path(), day));
+    const QStringList users{u"daily-0-mine.Mdb"_s, u"daily-20200101-000000-000 kept.Mdb"_s};
+    for (const QString &name : users)
+        QVERIFY(QFile::copy(library.path(), QDir(folder).filePath(name)));
+    const QStringList before = copies(folder);
+
+    DailyBackup backup(library.path(), 2);
+    backup.start(QDate::currentDate());
+    QVERIFY(backup.wait());
+    // Two copies of its own are kept, yesterday's and the new one; the user's files are no copies.
+    const QStringList after = copies(folder);
+    QCOMPARE(after.size(), 4);
+    QCOMPARE(after.first(3), (QStringList{users.at(0), users.at(1), before.last()}));
+}
+
+void TestDailyBackup::aCopyUnderConstantWritesEnds()
+{
+    TestLibrary library;
+    QVERIFY(library.addBulkySnippets(100, u"n"_s));
+    library.close();
+    QVERIFY(library.reopen());
+    // Another connection writes between every two steps, each write starting the copy over.
+    std::atomic_bool stop{false};
+    int steps = 0;
+    OnlineBackup::Options options;
+    options.pagesPerStep = 1;
+    options.stop = &stop;
+    options.progress = [&](int, int) {
+        library.exec(u"INSERT INTO 分类名称 (名称分类) VALUES ('写')"_s);
+        // Far more steps than the file has pages: the copy would never end.
+        if (++steps > 5000)
+            stop = true;
+    };
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(u"copy.Mdb"_s);
+    QString error;
+    QVERIFY2(OnlineBackup::toNewFile(library.path(), copy, options, &error), qPrintable(error));
+    TestLibrary check(u"check.Mdb"_s);
+    QVERIFY(check.exec(u"ATTACH DATABASE :path AS copy"_s, {{u":path"_s, copy}}));
+    QCOMPARE(check.value(u"PRAGMA copy.integrity_check"_s).toString(), u"ok"_s);
+    QCOMPARE(check.value(u"SELECT count(*) FROM copy.源码数据库"_s).toInt(), 100);
 }
 
 QTEST_GUILESS_MAIN(TestDailyBackup)

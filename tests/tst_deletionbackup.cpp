@@ -1,6 +1,7 @@
 #include "support/MainWindowFixture.h"
 
 #include "archive/BackupFolder.h"
+#include "archive/DeletionBackup.h"
 #include "archive/LibraryImport.h"
 #include "db/DbConnection.h"
 
@@ -24,6 +25,22 @@ enum class Fault { None, BackupFolderBlocked };
 const QString kCode = u"Sub 甲(\"x\", 'y')\r\n\0\tB\rC\n😀𠀀\r\n"_s;
 const QString kNotes = u"说明\r\n第二行 ``` 反引号\n"_s;
 
+// A deletion backup as a save names it, taken daysAgo, of the given size.
+QString addDeletionBackup(const QString &folder, double daysAgo, int bytes, const QString &what = u"snippet 1 名"_s)
+{
+    const QDateTime when = QDateTime::currentDateTime().addSecs(qint64(-daysAgo * 86400));
+    const QString name = u"deleted-"_s + BackupFolder::stamp(when) + u' ' + what + u".vantrel.jsonl"_s;
+    QFile file(QDir(folder).filePath(name));
+    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(QByteArray(bytes, 'x')) != bytes)
+        return {};
+    return name;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Deleted)
@@ -40,6 +57,8 @@ private slots:
     void cleanup();
     void deletionIsSavedFirst_data();
     void deletionIsSavedFirst();
+    void oldDeletionBackupsGo();
+    void theNewestAreKeptWithinTheBudget();
 
 private:
     QStringList allRows(TestLibrary &library);
@@ -154,6 +173,45 @@ void TestDeletionBackup::deletionIsSavedFirst()
     restored.sort();
     expected.sort();
     QCOMPARE(restored, expected);
+}
+
+void TestDeletionBackup::oldDeletionBackupsGo()
+{
+    TestLibrary &library = m_fixture->library();
+    const QString folder = BackupFolder::of(library.path());
+    const QString old = addDeletionBackup(folder, 40, 100);
+    const QString older = addDeletionBackup(folder, 400, 100, u"category 3 乙"_s);
+    const QString recent = addDeletionBackup(folder, 29, 100);
+    // The user's own files, and a name a save would never make, are none of its business.
+    const QStringList users{u"deleted-mine.vantrel.jsonl"_s, u"deleted-20200101 snippet.vantrel.jsonl"_s,
+                            u"notes.txt"_s};
+    for (const QString &name : users) {
+        QFile file(QDir(folder).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(!old.isEmpty() && !older.isEmpty() && !recent.isEmpty());
+    QVERIFY(m_fixture->start());
+    m_fixture->messages().takeShown();
+    deleteThroughTheWindow(Deleted::Snippet);
+    const QStringList after = filesIn(folder);
+    QCOMPARE(after.size(), users.size() + 2);
+    QVERIFY(!after.contains(old) && !after.contains(older) && after.contains(recent));
+    for (const QString &name : users)
+        QVERIFY2(after.contains(name), qPrintable(name));
+}
+
+void TestDeletionBackup::theNewestAreKeptWithinTheBudget()
+{
+    const QString folder = BackupFolder::of(m_fixture->library().path());
+    QStringList made;
+    for (int hoursAgo = 4; hoursAgo >= 1; --hoursAgo)
+        made << addDeletionBackup(folder, hoursAgo / 24.0, 1000);
+    DeletionBackup::prune(folder, QDateTime::currentDateTime(), 30, 2500);
+    QCOMPARE(filesIn(folder), made.mid(2));
+    // The newest stays, whatever its size.
+    const QString huge = addDeletionBackup(folder, 0, 5000);
+    DeletionBackup::prune(folder, QDateTime::currentDateTime(), 30, 2500);
+    QCOMPARE(filesIn(folder), QStringList{huge});
 }
 
 QTEST_MAIN(TestDeletionBackup)

@@ -82,6 +82,7 @@ private slots:
     void readOnlyRoleFailsEveryChange();
     void lostConnectionFailsThenReconnects();
     void toolMovesALibraryToTheServerAndBack();
+    void toolCarriesEveryServerTextExactly();
     void fileOnlyVerbsRefuseAServer();
 
 private:
@@ -275,6 +276,56 @@ void TestServerLibrary::toolMovesALibraryToTheServerAndBack()
     QCOMPARE(runTool({u"check"_s, m_cluster.uri()}).exitCode, 0);
     // The tables are there now: create makes none beside them.
     QVERIFY(runTool({u"create"_s, m_cluster.uri()}).exitCode != 0);
+}
+
+// Texts another tool stored on the server, a leading U+FEFF among them, come out of the tool exactly,
+// and its own export goes back in as already stored; a text the program could not read back is
+// refused at import with its line.
+void TestServerLibrary::toolCarriesEveryServerTextExactly()
+{
+    QVERIFY(m_cluster.execute(
+        QString::fromLatin1(PgCluster::kDatabase),
+        {u"INSERT INTO \"分类名称\" (\"名称分类\") VALUES (convert_from('\\xefbbbf4e657442'::bytea, 'UTF8'))"_s,
+         u"INSERT INTO \"源码数据库\" (\"源码名称\", \"源码分类\", \"代码区域\", \"引用Api\", \"引用数据\", "
+         u"\"引用常量\", \"源码备注\") VALUES ('取名', convert_from('\\xefbbbf4e657442'::bytea, 'UTF8'), '', '', '', "
+         u"'', "
+         u"convert_from('\\xefbbbf616263'::bytea, 'UTF8'))"_s}));
+    QTemporaryDir folder;
+    const QString exported = folder.filePath(u"server.vantrel.jsonl"_s);
+    QCOMPARE(runTool({u"export"_s, m_cluster.uri(), u"-o"_s, exported}).exitCode, 0);
+    const QByteArray lines = contents(exported);
+    QVERIFY2(lines.contains(R"("name":"\ufeffNetB")") && lines.contains(R"("notes":"\ufeffabc")"), lines.constData());
+    QSqlQuery id = query(u"SELECT \"ID\" FROM 源码数据库"_s);
+    QVERIFY(id.next());
+    ToolRun run = runTool({u"show"_s, m_cluster.uri(), id.value(0).toString(), u"--field"_s, u"notes"_s});
+    QCOMPARE(run.output.toHex(), QByteArray("efbbbf616263"));
+    run = runTool({u"find"_s, m_cluster.uri(), u"--name"_s, u"取"_s});
+    QCOMPARE(run.output, id.value(0).toString().toUtf8() + "\t\xEF\xBB\xBFNetB\t取名\n");
+
+    run = runTool({u"import"_s, m_cluster.uri(), exported, u"--dry-run"_s});
+    QVERIFY2(run.output.contains("Would add 0 snippets and 0 categories; skipped 1 snippets and 1 categories"),
+             run.output.constData());
+    run = runTool({u"import"_s, m_cluster.uri(), exported});
+    QVERIFY2(run.output.contains("Added 0 snippets and 0 categories; skipped 1 snippets and 1 categories"),
+             run.output.constData());
+    const QString added = folder.filePath(u"added.vantrel.jsonl"_s);
+    QFile file(added);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{\"format\":\"vantrel-export\",\"version\":1}\n"
+               "{\"kind\":\"snippet\",\"name\":\"新\",\"category\":\"c\",\"code\":\"\\ufeffx\",\"dll\":\"\","
+               "\"types\":\"\",\"constants\":\"\",\"notes\":\"\"}\n");
+    file.close();
+    QCOMPARE(runTool({u"import"_s, m_cluster.uri(), added}).exitCode, 1);
+    // Without the mark it would be added, twice over only once; a dry run says so and adds nothing.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const QByteArray line = "{\"kind\":\"snippet\",\"name\":\"新\",\"category\":\"c\",\"code\":\"x\",\"dll\":\"\","
+                            "\"types\":\"\",\"constants\":\"\",\"notes\":\"\"}\n";
+    file.write("{\"format\":\"vantrel-export\",\"version\":1}\n" + line + line);
+    file.close();
+    run = runTool({u"import"_s, m_cluster.uri(), added, u"--dry-run"_s});
+    QVERIFY2(run.output.contains("Would add 1 snippets and 0 categories; skipped 1 snippets"), run.output.constData());
+    QCOMPARE(count(S::kSnippetTable), 1);
+    QCOMPARE(count(S::kCategoryTable), 1);
 }
 
 void TestServerLibrary::fileOnlyVerbsRefuseAServer()

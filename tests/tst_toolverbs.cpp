@@ -1,4 +1,5 @@
 #include "support/HelperProcess.h"
+#include "support/ToolRun.h"
 #include "support/TestLibrary.h"
 #include "support/TestPlatform.h"
 
@@ -21,24 +22,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
-// The tool as a user runs it; with a file size limit, on storage that is full beyond that size.
-ToolRun runTool(const QStringList &arguments, std::optional<qint64> fileSizeLimit = std::nullopt)
-{
-    QProcess tool;
-    if (fileSizeLimit)
-        TestPlatform::limitFileSize(tool, *fileSizeLimit);
-    tool.start(QString::fromUtf8(VANTREL_DB_TOOL), arguments);
-    if (!tool.waitForFinished(120000) || tool.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {tool.exitCode(), tool.readAllStandardOutput(), QString::fromUtf8(tool.readAllStandardError())};
-}
 
 QStringList folderEntries(const QString &folder)
 {
@@ -67,8 +50,7 @@ std::optional<QString> runOnTerminal(const QStringList &arguments, int *exitCode
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"VANTREL_PROGRESS_DELAY_MS"_s, u"0"_s);
     tool.setProcessEnvironment(environment);
-    const std::optional<QByteArray> shown =
-        TestPlatform::runWithStderrOnTerminal(tool, QString::fromUtf8(VANTREL_DB_TOOL), arguments);
+    const std::optional<QByteArray> shown = TestPlatform::runWithStderrOnTerminal(tool, toolPath(), arguments);
     if (!shown)
         return std::nullopt;
     *exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
@@ -206,8 +188,7 @@ void TestToolVerbs::everyCommandHasHelp()
         const QString help = QString::fromUtf8(run.out);
         // The tool by its name, not by the path it was started from; the verb is no argument of its own.
         QVERIFY2(help.startsWith(u"Usage: vantrel-db %1 [options]"_s.arg(verb)), qPrintable(help));
-        QVERIFY2(!help.contains(QString::fromUtf8(VANTREL_DB_TOOL)) && !help.contains(u"The command"_s),
-                 qPrintable(help));
+        QVERIFY2(!help.contains(toolPath()) && !help.contains(u"The command"_s), qPrintable(help));
         QVERIFY2(help.contains(u"--version"_s), qPrintable(help));
     }
     const ToolRun version = runTool({verb, u"--version"_s});
@@ -489,7 +470,7 @@ void TestToolVerbs::importRefusesInvalidFiles_data()
                                R"("constants":"","notes":""})";
     QTest::newRow("empty file") << QByteArray() << 0 << u"empty"_s;
     QTest::newRow("no header") << good << 1 << u"not a Vantrel export"_s;
-    QTest::newRow("newer version") << QByteArray("{\"format\":\"vantrel-export\",\"version\":2}\n") << 1 << u"newer"_s;
+    QTest::newRow("newer version") << QByteArray("{\"format\":\"vantrel-export\",\"version\":3}\n") << 1 << u"newer"_s;
     QTest::newRow("broken JSON") << header + good + "{\"kind\":\"category\",\"name\":\n" << 3 << u"not JSON"_s;
     QTest::newRow("unknown kind") << header + "{\"kind\":\"folder\",\"name\":\"x\"}\n" << 2 << u"kind"_s;
     QTest::newRow("missing field") << header + good + QByteArray(snippet).replace(",\"notes\":\"\"", "") + '\n'

@@ -14,12 +14,15 @@
 //                                  or "busy reason" and status 1
 //   start FOLDER                   starts the program on FOLDER, reports each message it shows as
 //                                  "MESSAGE text", and ends with the program's status
+//   daily-copy FILE                the program's daily copy of FILE, due or not: "started", then
+//                                  status 0 once the copy is made
 //   load URI PREFIX ROUNDS [SHARED]
 //                                  one client of the load test on the library at URI (LoadClient)
 
 #include "LoadClient.h"
 
 #include "app/MainWindow.h"
+#include "archive/DailyBackup.h"
 #include "ui/MessageRoutine.h"
 #include "app/Program.h"
 #include "db/Schema.h"
@@ -28,6 +31,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -293,6 +297,19 @@ int writeNow(const QString &path)
     return problem.isEmpty() ? Success : Failure;
 }
 
+int dailyCopy(const QString &path)
+{
+    // An empty folder of copies makes the copy due at once.
+    if (!DailyBackup::isDue(path, QDate::currentDate())) {
+        say(u"not due"_s);
+        return Failure;
+    }
+    DailyBackup backup(path);
+    backup.start(QDate::currentDate());
+    say(u"started"_s);
+    return backup.wait() ? Success : Failure;
+}
+
 int start(const QString &folder)
 {
     const MessageRoutine routine([](const QString &text, int, const QString &) {
@@ -322,6 +339,8 @@ int main(int argc, char *argv[])
     if (mode == u"load"_s && (arguments.size() == 4 || arguments.size() == 5))
         return LoadClient(LibraryLocation::fromText(arguments.at(1), {}), arguments.at(2), arguments.value(4))
             .run(arguments.at(3).toInt());
+    if (mode == u"daily-copy"_s && arguments.size() == 2)
+        return dailyCopy(arguments.at(1));
     if (mode == u"start"_s && arguments.size() == 2)
         return start(arguments.at(1));
     std::fputs("usage: see the head of tests/helper/vantrel_testhelper.cpp\n", stderr);

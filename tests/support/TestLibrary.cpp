@@ -230,3 +230,12 @@ QByteArray TestLibrary::bytes() const
     QFile file(m_path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+bool TestLibrary::addBulkySnippets(int count, const QString &prefix)
+{
+    return exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :count) "
+                u"INSERT INTO 源码数据库 (源码名称, 源码分类, 代码区域, 引用Api, 引用数据, 引用常量, 源码备注) "
+                u"SELECT :prefix || i, '类', hex(randomblob(500)), '', '', '', '' FROM n"_s,
+                {{u":count"_s, count}, {u":prefix"_s, prefix}}) &&
+           exec(u"INSERT INTO 分类名称 (名称分类) VALUES ('类')"_s);
+}

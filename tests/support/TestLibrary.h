@@ -49,6 +49,9 @@ public:
                    const QString &notes = {});
     // snippet.id is not used: the ID is the library's to give.
     int addSnippet(const Snippet &snippet);
+    // count snippets of some 1 KB each, named prefix1, prefix2 ... in the category 类, and that
+    // category, so that the file spans many pages. A file library only.
+    bool addBulkySnippets(int count, const QString &prefix);
 
     // Any statement, for fixtures: a trigger, a CHECK table, a lock held by another connection.
     bool exec(const QString &sql, const Bindings &values = {});

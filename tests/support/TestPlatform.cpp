@@ -67,9 +67,11 @@ qint64 fileSizeLimit()
     return qint64(limit.rlim_cur);
 }
 
-bool setFileSizeLimit(qint64 bytes)
+namespace {
+
+bool limitThisProcess(qint64 bytes, bool killed)
 {
-    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
     rlimit limit{};
     if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
         return false;
@@ -77,9 +79,16 @@ bool setFileSizeLimit(qint64 bytes)
     return setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
-void limitFileSize(QProcess &process, qint64 bytes)
+} // namespace
+
+bool setFileSizeLimit(qint64 bytes)
 {
-    process.setChildProcessModifier([bytes] { setFileSizeLimit(bytes); });
+    return limitThisProcess(bytes, false);
+}
+
+void limitFileSize(QProcess &process, qint64 bytes, bool killed)
+{
+    process.setChildProcessModifier([bytes, killed] { limitThisProcess(bytes, killed); });
 }
 
 std::optional<QByteArray> runWithStderrOnTerminal(QProcess &process, const QString &program,

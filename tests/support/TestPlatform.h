@@ -39,8 +39,9 @@ bool underWine();
 qint64 fileSizeLimit();
 // A write past the limit then fails with EFBIG instead of ending the process.
 bool setFileSizeLimit(qint64 bytes);
-// The process, once started, runs with that limit.
-void limitFileSize(QProcess &process, qint64 bytes);
+// The process, once started, runs with that limit; a write past it fails, or, with killed, ends the
+// process as the system's signal does.
+void limitFileSize(QProcess &process, qint64 bytes, bool killed = false);
 // Runs the program to its end with its stderr on a new terminal, read meanwhile so that it never
 // blocks: what it wrote there, or nothing when no terminal could be made.
 std::optional<QByteArray> runWithStderrOnTerminal(QProcess &process, const QString &program,

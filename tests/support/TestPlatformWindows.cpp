@@ -69,7 +69,7 @@ bool setFileSizeLimit(qint64)
     return false;
 }
 
-void limitFileSize(QProcess &, qint64) {}
+void limitFileSize(QProcess &, qint64, bool) {}
 
 std::optional<QByteArray> runWithStderrOnTerminal(QProcess &, const QString &, const QStringList &)
 {

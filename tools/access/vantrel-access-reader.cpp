@@ -84,7 +84,7 @@ int main(int argc, char *argv[])
     bool written = writer.begin();
 
     AccessTables::Counts counts;
-    const auto category = [&](const QStringList &texts) { return written = writer.category(texts.at(0)); };
+    const auto category = [&](const QStringList &texts) { return written = writer.category(texts.at(0).toUtf8()); };
     if (!tables.read(S::kCategoryTable, {S::kCategoryName}, category, &counts, &problem))
         return refused(written ? problem : u"cannot write to stdout"_s);
     if (!acceptCounts(S::kCategoryTable, counts, acceptShort, &problem))
@@ -94,9 +94,9 @@ int main(int argc, char *argv[])
     for (const SnippetField &field : snippetFields())
         columns.append(field.column);
     const auto snippet = [&](const QStringList &texts) {
-        Snippet row;
-        for (size_t i = 0; i < snippetFields().size(); ++i)
-            row.*snippetFields()[i].member = texts.at(qsizetype(i));
+        StoredSnippet row;
+        for (size_t i = 0; i < row.texts.size(); ++i)
+            row.texts[i] = texts.at(qsizetype(i)).toUtf8();
         return written = writer.snippet(row);
     };
     if (!tables.read(S::kSnippetTable, columns, snippet, &counts, &problem))

@@ -1,5 +1,6 @@
 // create: a new library file, empty or filled. The program itself never creates one.
 
+#include "archive/LibraryCheck.h"
 #include "db/DbConnection.h"
 #include "db/RecordSet.h"
 #include "db/Schema.h"
@@ -152,6 +153,12 @@ int runCreate(const QStringList &arguments)
             NewLibraryFile::removeMade(path);
             return command.failure(u"could not fill %1 with synthetic snippets: %2"_s.arg(path, problem));
         }
+    }
+    if (const QStringList problems = LibraryCheck::integrityProblems(path); !problems.isEmpty()) {
+        NewLibraryFile::removeMade(path);
+        return command.failure(u"the new library %1 is damaged: %2"_s.arg(path, problems.join(u"; "_s)));
+    }
+    if (options) {
         ToolCommand::out() << "Created " << path << " with " << options->snippets << " synthetic snippets in "
                            << options->categories << " categories" << Qt::endl;
         return Success;

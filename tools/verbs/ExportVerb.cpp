@@ -1,8 +1,10 @@
 // export: a library's categories and snippets as JSON lines (to import again) or Markdown (to read).
 
+#include "archive/DurableFile.h"
 #include "archive/JsonExportWriter.h"
 #include "archive/LibraryExport.h"
 #include "archive/MarkdownExportWriter.h"
+#include "archive/PartFile.h"
 #include "db/DbConnection.h"
 #include "db/Statements.h"
 #include "tools/LibraryArgument.h"
@@ -11,6 +13,7 @@
 #include "tools/verbs/Verb.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -49,7 +52,8 @@ std::optional<qint64> snippetCount(const DbConnection &connection, const std::op
     listed.setForwardOnly(true);
     if (!listed.prepare(S::findCategoryNamed(connection.dialect())))
         return failed(listed, error);
-    listed.bindValue(S::kNameParam, *category);
+    // Bound as its bytes, as the statement compares them.
+    listed.bindValue(S::kNameParam, category->toUtf8());
     if (!listed.exec())
         return failed(listed, error);
     if (listed.next())
@@ -86,6 +90,7 @@ int runExport(const QStringList &arguments)
     QString error;
     if (!LibraryArgument::open(command.positional().at(0), connection, &error))
         return command.failure(error);
+    connection.keepLogAsFound();
     const std::optional<QString> only = parser.isSet(category) ? std::optional(parser.value(category)) : std::nullopt;
     const std::optional<qint64> total = snippetCount(connection, only, &error);
     if (!total)
@@ -93,9 +98,14 @@ int runExport(const QStringList &arguments)
 
     const QString target = parser.value(output);
     const bool toStdout = target == u"-"_s;
-    QFile file(toStdout ? QString() : target);
-    const bool opened =
-        toStdout ? file.open(stdout, QIODevice::WriteOnly) : file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    // The file gets its name only once it is complete: a cut export never stands under it.
+    PartFile part;
+    if (!toStdout && (QFileInfo::exists(target) || QFileInfo(target).isSymLink()))
+        return command.failure(u"cannot write %1: it exists already"_s.arg(target));
+    if (!toStdout && !part.make(target, &error))
+        return command.failure(u"cannot write %1: %2"_s.arg(target, error));
+    QFile file(toStdout ? QString() : part.path());
+    const bool opened = toStdout ? file.open(stdout, QIODevice::WriteOnly) : file.open(QIODevice::WriteOnly);
     if (!opened)
         return command.failure(u"cannot write %1: %2"_s.arg(target, file.errorString()));
 
@@ -113,10 +123,11 @@ int runExport(const QStringList &arguments)
         done = false;
     }
     file.close();
-    if (!done) {
-        if (!toStdout)
-            QFile::remove(target);
-        return command.failure(error);
+    if (done && !toStdout) {
+        done = DurableFile::sync(part.path(), &error) && DurableFile::linkNew(part.path(), target, &error) &&
+               DurableFile::syncFolder(QFileInfo(target).absolutePath(), &error);
     }
+    if (!done)
+        return command.failure(error);
     return Success;
 }

@@ -3,6 +3,7 @@
 #include "db/DbConnection.h"
 #include "db/SnippetsByName.h"
 #include "db/Statements.h"
+#include "db/StoredText.h"
 #include "tools/LibraryArgument.h"
 #include "tools/ToolCommand.h"
 #include "tools/verbs/Verb.h"
@@ -41,12 +42,13 @@ int runFind(const QStringList &arguments)
     QString error;
     if (!LibraryArgument::open(command.positional().at(0), connection, &error))
         return command.failure(error);
+    connection.keepLogAsFound();
     QSqlQuery hits(connection.database());
     QSqlQuery category(connection.database());
     hits.setForwardOnly(true);
     category.setForwardOnly(true);
     if (!hits.prepare(S::searchSnippets(byName, byNotes, connection.dialect())) ||
-        !category.prepare(S::selectSnippetCategory()))
+        !category.prepare(S::selectSnippetCategory(connection.dialect())))
         return command.failure((hits.lastError().isValid() ? hits : category).lastError().text());
     if (byName)
         hits.bindValue(S::kNamePatternParam, u'%' + parser.value(name) + u'%');
@@ -68,7 +70,9 @@ int runFind(const QStringList &arguments)
     for (qsizetype i = 0; i < ordered.size(); ++i) {
         const SnippetsByName::Snippet &hit = ordered.at(parser.isSet(descending) ? ordered.size() - 1 - i : i);
         category.bindValue(S::kIdParam, hit.id);
-        const QString filedUnder = category.exec() && category.next() ? category.value(0).toString() : QString();
+        const QString filedUnder = category.exec() && category.next()
+                                       ? StoredText::fromBytesForReading(category.value(0).toByteArray())
+                                       : QString();
         category.finish();
         if (parser.isSet(json))
             out << QJsonDocument(QJsonObject{{u"id"_s, hit.id}, {u"category"_s, filedUnder}, {u"name"_s, hit.name}})

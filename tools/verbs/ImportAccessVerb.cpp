@@ -4,6 +4,7 @@
 #include "archive/LibraryImport.h"
 #include "db/DbConnection.h"
 #include "db/SnippetFields.h"
+#include "db/StoredText.h"
 #include "tools/AccessReading.h"
 #include "tools/LibraryArgument.h"
 #include "tools/NewLibraryFile.h"
@@ -84,15 +85,16 @@ bool holdsTextTheServerCannot(QIODevice &rows, QString *problem)
     ExportReader::Entry entry;
     ExportReader::Result result;
     while ((result = reader.next(&entry)) == ExportReader::Result::Entry) {
-        const auto *snippet = std::get_if<Snippet>(&entry);
+        const auto *snippet = std::get_if<StoredSnippet>(&entry);
         if (!snippet)
             continue;
-        for (const SnippetField &field : snippetFields()) {
-            if ((snippet->*field.member).contains(QChar(u'\0'))) {
-                *problem =
-                    u"the text %1 of the snippet \"%2\" (category \"%3\") holds the character U+0000, "
-                    u"which a PostgreSQL server cannot store; import the file into a library file, or "
-                    u"remove the character in Access first"_s.arg(field.column, snippet->name, snippet->category);
+        for (size_t i = 0; i < snippet->texts.size(); ++i) {
+            if (snippet->texts[i].contains('\0')) {
+                *problem = u"the text %1 of the snippet \"%2\" (category \"%3\") holds the character U+0000, "
+                           u"which a PostgreSQL server cannot store; import the file into a library file, or "
+                           u"remove the character in Access first"_s.arg(
+                               snippetFields()[i].column, StoredText::fromBytesForReading(snippet->name()),
+                               StoredText::fromBytesForReading(snippet->category()));
                 return true;
             }
         }

@@ -15,8 +15,9 @@ namespace S = Statements;
 
 int runShow(const QStringList &arguments)
 {
-    ToolCommand command(u"show"_s, u"Writes one text of the snippet ID to stdout as stored (UTF-8), nothing "
-                                   u"added: no line break at the end unless the text has one."_s);
+    ToolCommand command(u"show"_s, u"Writes one text of the snippet ID to stdout as stored, byte for byte "
+                                   u"(UTF-8 unless another tool stored other bytes), nothing added: no line "
+                                   u"break at the end unless the text has one."_s);
     const QCommandLineOption field(u"field"_s, u"code (the default), dll, types, constants or notes."_s, u"FIELD"_s,
                                    u"code"_s);
     command.parser().addOption(field);
@@ -45,9 +46,10 @@ int runShow(const QStringList &arguments)
     QString error;
     if (!LibraryArgument::open(command.positional().at(0), connection, &error))
         return command.failure(error);
+    connection.keepLogAsFound();
     QSqlQuery query(connection.database());
     query.setForwardOnly(true);
-    if (!query.prepare(S::selectSnippetFieldById(column)))
+    if (!query.prepare(S::selectStoredFieldById(column, connection.dialect())))
         return command.failure(query.lastError().text());
     query.bindValue(S::kIdParam, id);
     if (!query.exec())
@@ -55,7 +57,7 @@ int runShow(const QStringList &arguments)
     if (!query.next())
         return command.failure(query.lastError().isValid() ? query.lastError().text()
                                                            : u"no snippet has the ID %1"_s.arg(id));
-    const QByteArray text = query.value(0).toString().toUtf8();
+    const QByteArray text = query.value(0).toByteArray();
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly) || out.write(text) != text.size() || !out.flush())
         return command.failure(u"cannot write to stdout: %1"_s.arg(out.errorString()));
