@@ -1,5 +1,7 @@
 #include "app/DialogLauncher.h"
 
+#include "ui/ScreenFit.h"
+
 #include <QAbstractButton>
 
 #include <utility>
@@ -20,6 +22,7 @@ void DialogLauncher::launch()
     std::unique_ptr<QDialog> dialog = m_factory(m_owner);
     m_dialog = dialog.get();
     dialog->setModal(true);
+    fitToScreen(dialog.get());
     emit opened(dialog.get());
     dialog->exec();
 }

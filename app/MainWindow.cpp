@@ -3,8 +3,11 @@
 #include "ui_MainWindow.h"
 
 #include "app/DialogLauncher.h"
+#include "app/KeyboardShortcuts.h"
 #include "app/LibraryDamageWatch.h"
+#include "ui/EdgeLayout.h"
 #include "ui/MessageRoutine.h"
+#include "ui/ScreenFit.h"
 #include "app/Skin.h"
 #include "browser/CategoryTree.h"
 #include "browser/SnippetDeletion.h"
@@ -34,8 +37,9 @@ MainWindow::MainWindow(const QString &programDir, const LibraryLocation &library
     , m_messages(messages)
 {
     ui->setupUi(this);
-    setFixedSize(size());
+    EdgeLayout::install(this);
     move(50, 50);
+    fitToScreen(this);
 
     m_tree = new SnippetTree(ui->树型框1);
     m_categoryTree = new CategoryTree(*m_tree, 记录集1, m_yield, this);
@@ -55,6 +59,7 @@ MainWindow::MainWindow(const QString &programDir, const LibraryLocation &library
     connect(ui->按钮5, &QPushButton::clicked, this, [this] { m_messages.ShowMessage(u"开发中！"_s); });
     connect(ui->按钮7, &QPushButton::clicked, this, &QWidget::close);
     wireLaunchers();
+    wireShortcuts();
 }
 
 MainWindow::~MainWindow()
@@ -65,7 +70,7 @@ MainWindow::~MainWindow()
 bool MainWindow::OnMainWindowCreated()
 {
     setWindowTitle(u"Vantrel v" VANTREL_VERSION ""_s);
-    SkinH_AttachEx(QDir(m_programDir).filePath(u"skinh.She"_s), QString());
+    SkinH_AttachEx(skinFilePath(m_programDir), QString());
     if (!数据库连接.connect(m_library)) {
         m_messages.ShowMessage(u"连接数据库失败！"_s, MessageRoutine::kErrorStyle);
         return false;
@@ -82,6 +87,23 @@ void MainWindow::OnMainWindowDestroyed()
 {
     记录集1.Close();
     数据库连接.Close();
+}
+
+void MainWindow::wireShortcuts()
+{
+    bindShortcuts(this,
+                  {
+                      {ui->按钮1, QKeySequence(Qt::CTRL | Qt::Key_N)},
+                      {ui->按钮2, QKeySequence(Qt::CTRL | Qt::Key_F)},
+                      {ui->按钮3, QKeySequence(Qt::Key_Delete), ui->树型框1, u"删除树中选中的代码"_s},
+                      {ui->按钮_初始, QKeySequence(Qt::Key_F5)},
+                      {ui->按钮_功能, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), nullptr, u"复制输出框中的内容"_s},
+                      {ui->单选框1, QKeySequence(Qt::ALT | Qt::Key_1)},
+                      {ui->单选框2, QKeySequence(Qt::ALT | Qt::Key_2)},
+                      {ui->单选框3, QKeySequence(Qt::ALT | Qt::Key_3)},
+                      {ui->单选框4, QKeySequence(Qt::ALT | Qt::Key_4)},
+                      {ui->单选框5, QKeySequence(Qt::ALT | Qt::Key_5)},
+                  });
 }
 
 void MainWindow::wireLaunchers()

@@ -38,6 +38,7 @@ public:
 private:
     void OnMainWindowDestroyed();
     void wireLaunchers();
+    void wireShortcuts();
 
     std::unique_ptr<Ui::MainWindow> ui;
     const QString m_programDir;

@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
+#include "app/QtChinese.h"
 #include "archive/DailyBackup.h"
 #include "db/LibraryLocation.h"
 
@@ -18,6 +19,7 @@ int runProgram(const QString &programDir, const MessageRoutine &messages, const 
 {
     if (const std::optional<int> answered = CommandLine::answer(arguments))
         return *answered;
+    installQtChinese(programDir);
     const LibraryLocation library = LibraryLocation::choose(arguments, programDir);
     if (!library.isValid()) {
         messages.ShowMessage(library.problemMessage(), MessageRoutine::kErrorStyle);

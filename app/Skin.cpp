@@ -1,7 +1,30 @@
 #include "app/Skin.h"
 
+#include "db/LibraryLocation.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kSkinFileName = u"skinh.She"_s;
+
+} // namespace
+
+QString skinFilePath(const QString &programDir)
+{
+    const QString folder = LibraryLocation::dataFolder(programDir);
+    if (folder != programDir) {
+        if (const QString installed = QStandardPaths::locate(QStandardPaths::AppDataLocation, kSkinFileName);
+            !installed.isEmpty())
+            return installed;
+    }
+    return QDir(folder).filePath(kSkinFileName);
+}
 
 bool SkinH_AttachEx(const QString &skinPath, const QString &options)
 {

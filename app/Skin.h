@@ -7,3 +7,7 @@
 // callers of the skinning entry point, which always pass the empty text. Returns whether a skin
 // was applied; start-up goes on either way.
 bool SkinH_AttachEx(const QString &skinPath, const QString &options);
+
+// The skin file of the program in programDir: skinh.She in its data folder; for an installed
+// program whose user has none there, the one installed with it (share/vantrel/skinh.She).
+QString skinFilePath(const QString &programDir);

@@ -1,6 +1,7 @@
 #include "archive/BackupFolder.h"
 
 #include "db/Dialect.h"
+#include "db/LibraryLocation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,7 +33,7 @@ QString libraryPathOf(const QSqlDatabase &db)
 QString forLibrary(const QSqlDatabase &db)
 {
     if (dialectOf(db) == Dialect::Postgres)
-        return QDir(QCoreApplication::applicationDirPath()).filePath(kFolderName);
+        return QDir(LibraryLocation::dataFolder(QCoreApplication::applicationDirPath())).filePath(kFolderName);
     const QString library = libraryPathOf(db);
     return library.isEmpty() ? QString() : of(library);
 }

@@ -14,7 +14,7 @@ QString of(const QString &libraryPath);
 // The path of the library file a connection was opened on; empty when it names no local file.
 QString libraryPathOf(const QSqlDatabase &db);
 // Where the copies of what a connection's library loses go: beside its file, or for a database on a
-// server beside the program, since the server's own folders are no place of the user's. Empty when
+// server in the program's data folder, since the server's own folders are no place of the user's. Empty when
 // the connection names neither.
 QString forLibrary(const QSqlDatabase &db);
 // The folder, made when it is missing. False with a reason in *error.

@@ -8,6 +8,8 @@
 #include "browser/TreeItemModel.h"
 #include "support/DialogUser.h"
 #include "tools/SyntheticLibrary.h"
+#include "ui/UiYield.h"
+#include "ui_CategoryManagerDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextStream>
@@ -60,6 +61,42 @@ void reportMemory()
 {
     progress() << "vantrel-bench:   memory now " << ProcessMemory::currentMb() << " MB, peak "
                << ProcessMemory::peakMb() << " MB" << Qt::endl;
+}
+
+// The least a window showing these categories can do: a stock tree widget of the program's window
+// size, the names beneath one root, shown and painted.
+std::unique_ptr<QWidget> shownCategoryTree(const QStringList &names, QSize size)
+{
+    auto tree = std::make_unique<QTreeWidget>();
+    tree->setHeaderHidden(true);
+    tree->setUniformRowHeights(true);
+    tree->resize(size);
+    auto *root = new QTreeWidgetItem(tree.get(), {u"分类查询"_s});
+    QList<QTreeWidgetItem *> children;
+    children.reserve(names.size());
+    for (const QString &name : names)
+        children.append(new QTreeWidgetItem({name}));
+    root->addChildren(children);
+    root->setExpanded(true);
+    tree->show();
+    if (!QTest::qWaitForWindowExposed(tree.get()))
+        return {};
+    settle();
+    return tree;
+}
+
+// The category manager's own form without its rows, shown and painted.
+std::unique_ptr<QWidget> shownEmptyCategoryForm()
+{
+    auto dialog = std::make_unique<QDialog>();
+    Ui::CategoryManagerDialog form;
+    form.setupUi(dialog.get());
+    dialog->setFixedSize(dialog->size());
+    dialog->show();
+    if (!QTest::qWaitForWindowExposed(dialog.get()))
+        return {};
+    settle();
+    return dialog;
 }
 
 void setChecked(QCheckBox *box, bool checked)
@@ -204,8 +241,10 @@ QString Bench::libraryFolder(const QString &name) const
 void Bench::startupCase()
 {
     const QString folder = libraryFolder(kMainLibrary);
+    QSize windowSize;
     // Until the window stands on screen with its tree painted; a large library's whole check runs
-    // after that, on a thread of its own.
+    // after that, on a thread of its own. The floor reads the categories into strings and shows
+    // them in a bare window.
     measure(
         u"startup"_s,
         [&](double *ms) {
@@ -220,14 +259,19 @@ void Bench::startupCase()
                 settle();
             }
             *ms = msSince(timer);
+            windowSize = window->size();
             const auto *model = qobject_cast<TreeItemModel *>(window->findChild<QTreeView *>(u"树型框1"_s)->model());
             return started ? int(model->childItems(0).size()) : -1;
         },
         [&](double *ms) {
             QElapsedTimer timer;
             timer.start();
-            const int named = SqliteFloor::startup(QDir(folder).filePath(u"db.Mdb"_s));
+            QStringList names;
+            const int named = SqliteFloor::startup(QDir(folder).filePath(u"db.Mdb"_s), &names);
+            const std::unique_ptr<QWidget> shown = named < 0 ? nullptr : shownCategoryTree(names, windowSize);
             *ms = msSince(timer);
+            if (named >= 0 && !shown)
+                fail(u"startup: the floor's window was never shown"_s);
             return named;
         });
 }
@@ -325,13 +369,12 @@ void Bench::showHugeSnippetCase()
     tree()->setCurrentIndex(items().indexOfItem(other));
     settle();
 
-    // The floor's box is of the same kind, size, font and line mode as the program's, and holds
-    // no undo history either.
-    QPlainTextEdit bare;
+    // The floor's box is the program's own kind, of the same size, font and line mode, and takes
+    // the text as the program hands it over: in parts, yielding between them.
+    OutputBox bare;
     bare.resize(output->size());
     bare.setFont(output->font());
     bare.setLineWrapMode(output->lineWrapMode());
-    bare.setUndoRedoEnabled(false);
     bare.show();
     if (!QTest::qWaitForWindowExposed(&bare))
         fail(u"show_5mb: the floor's box was never shown"_s);
@@ -339,6 +382,7 @@ void Bench::showHugeSnippetCase()
     // Each box lets go of the huge text before the other one takes it, so that the bench holds it
     // once, as the program does. Both boxes must end up showing the same lines.
     size_t shownLines = 0;
+    UiYield floorYield;
     measure(
         u"show_5mb"_s,
         [&](double *ms) {
@@ -353,12 +397,15 @@ void Bench::showHugeSnippetCase()
             QElapsedTimer timer;
             timer.start();
             const QString code = QString::fromUtf8(m_floor->code(items().ItemValue(huge)));
-            bare.setPlainText(code);
+            {
+                UiYield::Loop loop(floorYield);
+                bare.setText(code, [&loop] { loop.YieldToUi(); });
+            }
             settle();
             *ms = msSince(timer);
             if (qHash(bare.toPlainText()) != shownLines)
                 fail(u"show_5mb: the output box shows other lines than a box given the whole text"_s);
-            bare.setPlainText(u"x"_s);
+            bare.setText(u"x"_s);
             settle();
             return int(code.size());
         });
@@ -366,6 +413,7 @@ void Bench::showHugeSnippetCase()
 
 void Bench::categoryListCase()
 {
+    // The floor reads the categories into strings and shows the form without its rows.
     measure(
         u"category_list_10k"_s,
         [&](double *ms) {
@@ -386,7 +434,10 @@ void Bench::categoryListCase()
             QElapsedTimer timer;
             timer.start();
             const int rows = m_floor->categoryList();
+            const std::unique_ptr<QWidget> shown = rows < 0 ? nullptr : shownEmptyCategoryForm();
             *ms = msSince(timer);
+            if (rows >= 0 && !shown)
+                fail(u"category_list_10k: the floor's form was never shown"_s);
             return rows;
         });
 }
@@ -404,12 +455,15 @@ void Bench::measure(const QString &name, const Run &ours, const Run &floor, cons
         if (listed < 0 || listed != read)
             fail(u"%1: the program listed %2 where the floor read %3"_s.arg(name).arg(listed).arg(read));
         double naiveMs = 0;
+        const double sortMs = m_floor ? m_floor->lastSortMs() : 0;
         if (naive && naive(&naiveMs) != read)
             fail(u"%1: the naive statement read other rows than the floor"_s.arg(name));
         if (run < m_scale.warmUps)
             continue;
         timings.addOurs(oursMs);
         timings.addFloor(floorMs);
+        if (sortMs > 0)
+            timings.addFloorUnsorted(floorMs - sortMs);
         if (naive)
             timings.addNaive(naiveMs);
         if (m_verbose)

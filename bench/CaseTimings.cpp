@@ -25,6 +25,11 @@ void CaseTimings::addNaive(double ms)
     m_naive.append(ms);
 }
 
+void CaseTimings::addFloorUnsorted(double ms)
+{
+    m_floorUnsorted.append(ms);
+}
+
 const QString &CaseTimings::name() const
 {
     return m_name;
@@ -52,6 +57,8 @@ QString CaseTimings::line() const
                        .arg(oursMs(), 0, 'f', 2)
                        .arg(floorMs(), 0, 'f', 2)
                        .arg(ratio(), 0, 'f', 2);
+    if (!m_floorUnsorted.isEmpty())
+        line += u" floor_unsorted_ms=%1"_s.arg(median(m_floorUnsorted), 0, 'f', 2);
     if (m_naive.isEmpty())
         return line;
     const double naive = median(m_naive);

@@ -13,13 +13,16 @@ public:
     void addFloor(double ms);
     // The same action done the way it was before it was made faster, at the floor.
     void addNaive(double ms);
+    // The floor's run less the time its sort of the names took, collation keys included.
+    void addFloorUnsorted(double ms);
 
     const QString &name() const;
     double oursMs() const;
     double floorMs() const;
     // The program's median over the floor's.
     double ratio() const;
-    // bench: CASE ours_ms=X floor_ms=Y ratio=Z, and naive_ms=N speedup=N/X when there is a naive time.
+    // bench: CASE ours_ms=X floor_ms=Y ratio=Z, then floor_unsorted_ms=U when the floor sorted, and
+    // naive_ms=N speedup=N/X when there is a naive time.
     QString line() const;
 
 private:
@@ -29,4 +32,5 @@ private:
     QList<double> m_ours;
     QList<double> m_floor;
     QList<double> m_naive;
+    QList<double> m_floorUnsorted;
 };

@@ -6,6 +6,7 @@
 #include "db/LikePrefilter.h"
 #include "db/Statements.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -13,6 +14,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -31,6 +33,12 @@ int columnNamed(sqlite3_stmt *statement, const QString &name)
             return i;
     }
     return -1;
+}
+
+QString textOf(sqlite3_stmt *statement, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                             sqlite3_column_bytes(statement, column));
 }
 
 // Reads the text, as the program does, and tells whether there is any.
@@ -53,25 +61,6 @@ int readRows(sqlite3_stmt *statement, int idColumn, int textColumn, bool onlyWit
             ++rows;
     }
     return step == SQLITE_DONE ? rows : -1;
-}
-
-// Steps through the rows as readRows does, and puts the ID and name of each counted row in order as
-// the program does; -1 when the statement fails on the way.
-int readSortedRows(sqlite3_stmt *statement, bool onlyWithText)
-{
-    const int idColumn = columnNamed(statement, Statements::kId);
-    const int nameColumn = columnNamed(statement, Statements::kSnippetName);
-    SnippetsByName rows;
-    int step = SQLITE_ROW;
-    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-        if (!hasText(statement, nameColumn) && onlyWithText)
-            continue;
-        const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(statement, nameColumn));
-        rows.add(sqlite3_column_int64(statement, idColumn),
-                 QString::fromUtf8(name, sqlite3_column_bytes(statement, nameColumn)));
-    }
-    rows.sort();
-    return step == SQLITE_DONE ? int(rows.size()) : -1;
 }
 
 // Steps over every row of a statement that is only run for its checks.
@@ -108,7 +97,7 @@ bool SqliteFloor::isOpen() const
     return m_db != nullptr;
 }
 
-int SqliteFloor::startup(const QString &path)
+int SqliteFloor::startup(const QString &path, QStringList *names)
 {
     SqliteFloor floor(path);
     if (!floor.isOpen())
@@ -133,15 +122,45 @@ int SqliteFloor::startup(const QString &path)
     if (!runToEnd(Statement(floor.prepare(Statements::kUseRollbackJournal)).get()) ||
         !runToEnd(Statement(floor.prepare(Statements::kSynchronousExtra)).get()))
         return -1;
-    return floor.categoryTree();
+    return floor.categoryTree(names);
 }
 
-int SqliteFloor::categoryTree()
+int SqliteFloor::categoryTree(QStringList *names)
 {
     const Statement statement(prepare(Statements::kSelectCategories));
     if (!statement)
         return -1;
-    return readRows(statement.get(), -1, columnNamed(statement.get(), Statements::kCategoryName), true);
+    const int nameColumn = columnNamed(statement.get(), Statements::kCategoryName);
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        if (hasText(statement.get(), nameColumn))
+            names->append(textOf(statement.get(), nameColumn));
+    }
+    return step == SQLITE_DONE ? int(names->size()) : -1;
+}
+
+// Steps through the rows as readRows does, and puts the ID and name of each counted row in order as
+// the program does; -1 when the statement fails on the way. The sort, collation keys included, is
+// timed apart.
+int SqliteFloor::readSortedRows(sqlite3_stmt *statement, bool onlyWithText)
+{
+    const int idColumn = columnNamed(statement, Statements::kId);
+    const int nameColumn = columnNamed(statement, Statements::kSnippetName);
+    std::vector<std::pair<qint64, QString>> read;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+        if (!hasText(statement, nameColumn) && onlyWithText)
+            continue;
+        read.emplace_back(sqlite3_column_int64(statement, idColumn), textOf(statement, nameColumn));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    SnippetsByName rows;
+    for (const auto &[id, name] : read)
+        rows.add(id, name);
+    rows.sort();
+    m_lastSortMs = double(timer.nsecsElapsed()) / 1e6;
+    return step == SQLITE_DONE ? int(rows.size()) : -1;
 }
 
 int SqliteFloor::snippetsOfCategory(const QString &category)
@@ -196,12 +215,23 @@ int SqliteFloor::categoryList()
     const Statement statement(prepare(Statements::kSelectCategoryList));
     if (!statement)
         return -1;
-    return readRows(statement.get(), columnNamed(statement.get(), Statements::kId),
-                    columnNamed(statement.get(), Statements::kCategoryName), false);
+    const int idColumn = columnNamed(statement.get(), Statements::kId);
+    const int nameColumn = columnNamed(statement.get(), Statements::kCategoryName);
+    QList<std::pair<qint64, QString>> categories;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement.get())) == SQLITE_ROW)
+        categories.append({sqlite3_column_int64(statement.get(), idColumn), textOf(statement.get(), nameColumn)});
+    return step == SQLITE_DONE ? int(categories.size()) : -1;
+}
+
+double SqliteFloor::lastSortMs() const
+{
+    return m_lastSortMs;
 }
 
 sqlite3_stmt *SqliteFloor::prepare(const QString &statement)
 {
+    m_lastSortMs = 0;
     sqlite3_stmt *prepared = nullptr;
     const QByteArray text = statement.toUtf8();
     if (!m_db || sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &prepared, nullptr) != SQLITE_OK) {

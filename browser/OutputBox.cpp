@@ -1,16 +1,35 @@
 #include "browser/OutputBox.h"
 
+#include "ui/CodeFont.h"
 #include "ui/PlainText.h"
 
+using namespace Qt::Literals::StringLiterals;
+
+#include <QPainter>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QTextBlock>
 
 OutputBox::OutputBox(QWidget *parent)
     : QPlainTextEdit(parent)
+    , m_gutter(new QWidget(this))
 {
+    showAsCode(this);
+    m_gutter->setObjectName(u"行号"_s);
+    m_gutter->installEventFilter(this);
+    connect(this, &QPlainTextEdit::blockCountChanged, this, &OutputBox::fitGutterToLineCount);
+    connect(this, &QPlainTextEdit::updateRequest, this, &OutputBox::followScrolling);
+    fitGutterToLineCount();
 }
 
 namespace {
+
+// The gutter's colours: a shade darker than the box's pale blue, the numbers in a muted blue.
+const QColor kGutterBackground(186, 209, 229);
+const QColor kGutterNumbers(90, 118, 150);
+constexpr int kGutterPadding = 4;
+// Room for this many digits at least, so that the gutter does not widen between short texts.
+constexpr int kMinimumDigits = 3;
 
 // About 6 ms of work for the document each, in characters.
 constexpr qsizetype kPartLength = 64 * 1024;
@@ -68,4 +87,80 @@ void OutputBox::moveCaretToStart()
     setTextCursor(cursor);
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
+}
+
+QList<OutputBox::LineNumber> OutputBox::visibleLineNumbers() const
+{
+    QList<LineNumber> numbers;
+    QTextBlock block = firstVisibleBlock();
+    if (!block.isValid())
+        return numbers;
+    qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+    const int bottom = viewport()->height();
+    while (block.isValid() && top <= bottom) {
+        if (block.isVisible())
+            numbers.append({block.blockNumber() + 1, int(qRound(top))});
+        top += blockBoundingRect(block).height();
+        block = block.next();
+    }
+    return numbers;
+}
+
+QWidget *OutputBox::lineNumberGutter() const
+{
+    return m_gutter;
+}
+
+void OutputBox::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    const QRect area = contentsRect();
+    m_gutter->setGeometry(area.left(), area.top(), gutterWidth(), area.height());
+}
+
+bool OutputBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_gutter && event->type() == QEvent::Paint) {
+        paintGutter();
+        return true;
+    }
+    return QPlainTextEdit::eventFilter(watched, event);
+}
+
+int OutputBox::gutterWidth() const
+{
+    int digits = 1;
+    for (int lines = qMax(1, blockCount()); lines >= 10; lines /= 10)
+        ++digits;
+    return 2 * kGutterPadding + fontMetrics().horizontalAdvance(u'9') * qMax(digits, kMinimumDigits);
+}
+
+void OutputBox::fitGutterToLineCount()
+{
+    const int width = gutterWidth();
+    if (viewportMargins().left() == width)
+        return;
+    setViewportMargins(width, 0, 0, 0);
+    const QRect area = contentsRect();
+    m_gutter->setGeometry(area.left(), area.top(), width, area.height());
+}
+
+void OutputBox::followScrolling(const QRect &rect, int dy)
+{
+    if (dy != 0)
+        m_gutter->scroll(0, dy);
+    else
+        m_gutter->update(0, rect.y(), m_gutter->width(), rect.height());
+}
+
+void OutputBox::paintGutter()
+{
+    QPainter painter(m_gutter);
+    painter.fillRect(m_gutter->rect(), kGutterBackground);
+    painter.setPen(kGutterNumbers);
+    painter.setFont(font());
+    const int lineHeight = fontMetrics().height();
+    const int width = m_gutter->width() - kGutterPadding;
+    for (const LineNumber &line : visibleLineNumbers())
+        painter.drawText(0, line.top, width, lineHeight, Qt::AlignRight | Qt::AlignTop, QString::number(line.number));
 }

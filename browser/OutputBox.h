@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPlainTextEdit>
 
 #include <functional>
@@ -8,11 +9,21 @@
 // text it was given is kept beside what it shows: until the user edits the box (or once every edit
 // has been undone), its text is the stored field exactly, byte for byte; after an edit it is what
 // the box shows. The user's edits can be undone and redone; each text given starts a new history.
+// Line numbers stand in a gutter of their own beside the text: they are never part of it, so
+// neither a selection nor a copy can take them along.
 class OutputBox : public QPlainTextEdit
 {
     Q_OBJECT
 
 public:
+    // One number in the gutter: the line's number from 1, and where its first row stands in the
+    // gutter (a line that wraps is numbered once, beside its first row).
+    struct LineNumber {
+        int number;
+        int top;
+        bool operator==(const LineNumber &) const = default;
+    };
+
     explicit OutputBox(QWidget *parent = nullptr);
 
     // A long text goes into the box in parts, with betweenParts run between them, so that the
@@ -22,6 +33,20 @@ public:
     // Puts the caret at the very start and scrolls the top of the text into view.
     void moveCaretToStart();
 
+    // The numbers the gutter shows for the lines in view, top to bottom.
+    QList<LineNumber> visibleLineNumbers() const;
+    QWidget *lineNumberGutter() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    int gutterWidth() const;
+    void fitGutterToLineCount();
+    void followScrolling(const QRect &rect, int dy);
+    void paintGutter();
+
     QString m_givenText;
+    QWidget *m_gutter;
 };

@@ -85,18 +85,21 @@ void SnippetViewer::ShowSelectedSnippet()
     m_shownItem = TreeItemModel::kNoItem;
     if (const std::optional<qint64> id = currentSnippetId()) {
         UiYield::Loop loop(m_yield);
-        LibraryReads(m_records).snippet(*id, [this, current, &loop](const Snippet &snippet) {
-            for (int i = 0; i < kModeCount; ++i) {
-                if (!(snippet.*modeFields()[size_t(i)].member).isEmpty()) {
-                    QLabel *indicator = m_modes[size_t(i)].indicator;
-                    indicator->setText(kLit);
-                    indicator->setStyleSheet(u"color: rgb(255, 0, 0);"_s);
+        LibraryReads(m_records).snippet(
+            *id,
+            [this, current, &loop](const Snippet &snippet) {
+                for (int i = 0; i < kModeCount; ++i) {
+                    if (!(snippet.*modeFields()[size_t(i)].member).isEmpty()) {
+                        QLabel *indicator = m_modes[size_t(i)].indicator;
+                        indicator->setText(kLit);
+                        indicator->setStyleSheet(u"color: rgb(255, 0, 0);"_s);
+                    }
                 }
-            }
-            m_output->setText(snippet.code, [&loop] { loop.YieldToUi(); });
-            m_shownItem = current;
-            loop.YieldToUi();
-        });
+                m_output->setText(snippet.code, [&loop] { loop.YieldToUi(); });
+                m_shownItem = current;
+                loop.YieldToUi();
+            },
+            [&loop] { loop.YieldToUi(); });
     }
     m_output->moveCaretToStart();
 }
@@ -116,10 +119,13 @@ void SnippetViewer::ShowSnippetField(ViewMode mode)
     // Only the mode's own column: showing the notes of a snippet with megabytes of code reads no code.
     if (const std::optional<qint64> id = currentSnippetId()) {
         UiYield::Loop loop(m_yield);
-        LibraryReads(m_records).snippetField(*id, shown.column, [this, &loop](const QString &text) {
-            m_output->setText(text, [&loop] { loop.YieldToUi(); });
-            loop.YieldToUi();
-        });
+        LibraryReads(m_records).snippetField(
+            *id, shown.column,
+            [this, &loop](const QString &text) {
+                m_output->setText(text, [&loop] { loop.YieldToUi(); });
+                loop.YieldToUi();
+            },
+            [&loop] { loop.YieldToUi(); });
     }
     m_output->moveCaretToStart();
 }

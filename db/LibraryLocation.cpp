@@ -161,13 +161,24 @@ LibraryLocation LibraryLocation::choose(const QStringList &arguments, const QStr
     }
     if (given)
         return fromText(*given, QDir::currentPath());
-    const QString settingsPath = QDir(programDir).filePath(kSettingsFileName);
-    if (QFileInfo::exists(settingsPath))
-        return fromSettingsFile(settingsPath, programDir);
-    const QString besideProgram = QDir(programDir).filePath(kLibraryFileName);
-    if (!QFileInfo::exists(besideProgram) && QFileInfo::exists(QDir(programDir).filePath(kInstalledMarkName)))
-        return file(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(kLibraryFileName));
-    return file(besideProgram);
+    const QString data = dataFolder(programDir);
+    for (const QString &folder : {programDir, data}) {
+        const QString settingsPath = QDir(folder).filePath(kSettingsFileName);
+        if (QFileInfo::exists(settingsPath))
+            return fromSettingsFile(settingsPath, folder);
+    }
+    return file(QDir(data).filePath(kLibraryFileName));
+}
+
+QString LibraryLocation::dataFolder(const QString &programDir)
+{
+    const QDir program(programDir);
+    // The installer's mark sends an installed program to the data folder even where its own folder
+    // may be written to, as a per-user install on Windows can.
+    if (QFileInfo::exists(program.filePath(kLibraryFileName)) ||
+        (QFileInfo(programDir).isWritable() && !QFileInfo::exists(program.filePath(kInstalledMarkName))))
+        return programDir;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
 LibraryLocation LibraryLocation::fromText(const QString &text, const QString &baseDir)

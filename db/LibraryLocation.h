@@ -36,10 +36,17 @@ public:
     static inline const QString kInstalledMarkName = QStringLiteral("vantrel.installed");
 
     // The library the program opens: the --library argument when given, else the "library" entry
-    // of the settings file in programDir when that file exists, else db.Mdb in programDir; for an
-    // installed program without a db.Mdb beside it, db.Mdb in the user's data folder
-    // (QStandardPaths::AppDataLocation, %APPDATA%\vantrel on Windows).
+    // of the settings file in programDir or else in the data folder when that file exists, else
+    // db.Mdb in the data folder (the program's folder, or for an installed program without a db.Mdb
+    // beside it, QStandardPaths::AppDataLocation: %APPDATA%\\vantrel on Windows).
     static LibraryLocation choose(const QStringList &arguments, const QString &programDir);
+    // Where the program keeps its library, the backups beside it, its settings file and skin:
+    // programDir, as long as a library lies there or the folder can be written. An installed
+    // program's folder is neither, so its files go to the user's data folder
+    // (QStandardPaths::AppDataLocation, ~/.local/share/vantrel on Linux, named after the
+    // executable). Nothing is made there: the library comes from vantrel-db create, the backups'
+    // folder is made with the first backup.
+    static QString dataFolder(const QString &programDir);
     // A PostgreSQL URI (postgresql:// or postgres://) or else a file path, taken relative to baseDir.
     static LibraryLocation fromText(const QString &text, const QString &baseDir);
     static LibraryLocation file(const QString &path);

@@ -2,6 +2,7 @@
 
 #include "db/SnippetFields.h"
 #include "db/Statements.h"
+#include "db/StoredText.h"
 
 #include <tuple>
 
@@ -66,26 +67,68 @@ void LibraryReads::snippetsOfCategory(const QString &category,
         m_records, [&] { return std::tuple(m_records.ReadInt(S::kId), m_records.ReadText(S::kSnippetName)); }, onRow);
 }
 
-void LibraryReads::snippet(qint64 id, const std::function<void(const Snippet &snippet)> &onRow)
+void LibraryReads::snippet(qint64 id, const std::function<void(const Snippet &snippet)> &onRow,
+                           const std::function<void()> &betweenParts)
 {
-    open(S::kSnippetTable, S::selectSnippetById(), {{S::kIdParam, id}});
-    eachRow(
-        m_records,
-        [&] {
-            Snippet snippet;
-            snippet.id = m_records.ReadInt(S::kId);
-            for (const SnippetField &field : snippetFields())
-                snippet.*field.member = m_records.ReadText(field.column);
-            return std::tuple(snippet);
-        },
-        onRow);
+    // Read as stored bytes first, and decoded only once past the row, so that no read lock is held
+    // while the decoding yields; a text that does not decode exactly sends the read back to the
+    // plain statement, which then decides every field of every row.
+    QList<Snippet> rows;
+    for (const bool asBytes : {true, false}) {
+        open(S::kSnippetTable, asBytes ? S::selectSnippetTextsAsBytesById(m_records.dialect()) : S::selectSnippetById(),
+             {{S::kIdParam, id}});
+        bool exact = true;
+        rows.clear();
+        eachRow(
+            m_records,
+            [&] {
+                QVariantList values;
+                for (const SnippetField &field : snippetFields())
+                    values.append(m_records.ReadValue(field.column));
+                return std::tuple(m_records.ReadInt(S::kId), values);
+            },
+            [&](qint64 rowId, const QVariantList &values) {
+                Snippet snippet;
+                snippet.id = rowId;
+                for (qsizetype i = 0; i < values.size() && exact; ++i) {
+                    const std::optional<QString> text =
+                        asBytes ? StoredText::fromStoredBytes(values.at(i), betweenParts) : values.at(i).toString();
+                    exact = text.has_value();
+                    snippet.*snippetFields()[size_t(i)].member = text.value_or(QString());
+                }
+                rows.append(snippet);
+            });
+        if (exact)
+            break;
+    }
+    for (const Snippet &snippet : std::as_const(rows))
+        onRow(snippet);
 }
 
-void LibraryReads::snippetField(qint64 id, const QString &column, const std::function<void(const QString &text)> &onRow)
+void LibraryReads::snippetField(qint64 id, const QString &column, const std::function<void(const QString &text)> &onRow,
+                                const std::function<void()> &betweenParts)
 {
-    open(S::kSnippetTable, S::selectSnippetFieldById(column), {{S::kIdParam, id}});
-    eachRow(
-        m_records, [&] { return std::tuple(m_records.ReadText(column)); }, onRow);
+    QStringList rows;
+    for (const bool asBytes : {true, false}) {
+        open(S::kSnippetTable,
+             asBytes ? S::selectSnippetFieldAsBytesById(column, m_records.dialect())
+                     : S::selectSnippetFieldById(column),
+             {{S::kIdParam, id}});
+        bool exact = true;
+        rows.clear();
+        eachRow(
+            m_records, [&] { return std::tuple(m_records.ReadValue(column)); },
+            [&](const QVariant &value) {
+                const std::optional<QString> text =
+                    asBytes ? StoredText::fromStoredBytes(value, betweenParts) : value.toString();
+                exact = exact && text.has_value();
+                rows.append(text.value_or(QString()));
+            });
+        if (exact)
+            break;
+    }
+    for (const QString &text : std::as_const(rows))
+        onRow(text);
 }
 
 void LibraryReads::searchHits(const SnippetSearch &search,

@@ -25,10 +25,13 @@ public:
     void categoryList(const std::function<void(const Category &category)> &onRow);
     // The ID and name of every snippet filed under exactly the category (byte for byte), unordered.
     void snippetsOfCategory(const QString &category, const std::function<void(qint64 id, const QString &name)> &onRow);
-    // The snippet :id, whole.
-    void snippet(qint64 id, const std::function<void(const Snippet &snippet)> &onRow);
-    // One column of the snippet :id, and nothing else of it.
-    void snippetField(qint64 id, const QString &column, const std::function<void(const QString &text)> &onRow);
+    // The snippet :id, whole. Long texts are made strings in parts, with betweenParts run between
+    // them while no read lock is held; the rows are handed over once all are read.
+    void snippet(qint64 id, const std::function<void(const Snippet &snippet)> &onRow,
+                 const std::function<void()> &betweenParts = {});
+    // One column of the snippet :id, and nothing else of it; the same way.
+    void snippetField(qint64 id, const QString &column, const std::function<void(const QString &text)> &onRow,
+                      const std::function<void()> &betweenParts = {});
     // The ID and name of every snippet that matches, unordered; the record set is closed after.
     void searchHits(const SnippetSearch &search, const std::function<void(qint64 id, const QString &name)> &onRow);
 

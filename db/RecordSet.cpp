@@ -275,6 +275,11 @@ QString RecordSet::ReadText(const QString &column) const
     return currentValue(column).toString();
 }
 
+QVariant RecordSet::ReadValue(const QString &column) const
+{
+    return currentValue(column);
+}
+
 qint64 RecordSet::ReadInt(const QString &column) const
 {
     // SQLite hands out every integer as a 64-bit one, which QVariant then gives back as it is.

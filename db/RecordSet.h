@@ -69,6 +69,8 @@ public:
     // The column's value in the current row; the empty text or 0 without one, and for a
     // column that holds no value or that the rows lack.
     QString ReadText(const QString &column) const;
+    // The column's value as the driver gives it; QVariant() without one.
+    QVariant ReadValue(const QString &column) const;
     // IDs are 64-bit: files made by other tools use the whole range SQLite allows.
     qint64 ReadInt(const QString &column) const;
 

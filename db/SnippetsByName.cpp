@@ -1,12 +1,20 @@
 #include "db/SnippetsByName.h"
 
+#include <QLocale>
+
+#include <unicode/ucol.h>
+
 #include <algorithm>
-#include <numeric>
+#include <cstring>
 
 namespace {
 
-// Sorted apart before they are merged: a run this long sorts in about a millisecond.
+// Sorted apart before they are merged: a run this long sorts in well under a millisecond.
 constexpr qsizetype kRunLength = 4096;
+// The keys of about ten thousand names.
+constexpr qsizetype kKeyBlockBytes = 1024 * 1024;
+// Freed between two chances to repaint.
+constexpr qsizetype kBlocksPerRelease = 8;
 
 // The rank of a UTF-16 code unit in code-point order: surrogates stand for code points above
 // U+FFFF, so they rank above the units U+E000 to U+FFFF.
@@ -29,18 +37,71 @@ int compareCodePoints(QStringView a, QStringView b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// The first eight bytes of a key, the first one highest, and zeros after its end: two prefixes
+// compare as the bytes do. A key holds no 0 byte but its last.
+quint64 prefixOf(const char *key)
+{
+    quint64 prefix = 0;
+    int shift = 56;
+    for (const char *byte = key; *byte && shift >= 0; ++byte, shift -= 8)
+        prefix |= quint64(quint8(*byte)) << shift;
+    return prefix;
+}
+
+// QCollator's own collator for the locale, case insensitive: the same keys, byte for byte, as
+// QCollator::sortKey gives, written where the caller wants them.
+UCollator *openCollator()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const QByteArray locale = QLocale(QLocale::Chinese, QLocale::China).bcp47Name().replace(u'-', u'_').toLatin1();
+    UCollator *collator = ucol_open(locale.constData(), &status);
+    if (U_FAILURE(status)) {
+        qWarning("Cannot open the collator of %s: %s", locale.constData(), u_errorName(status));
+        return nullptr;
+    }
+    ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+    ucol_setAttribute(collator, UCOL_STRENGTH, UCOL_SECONDARY, &status);
+    ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_OFF, &status);
+    ucol_setAttribute(collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+    if (U_FAILURE(status))
+        qWarning("Cannot set up the collator of %s: %s", locale.constData(), u_errorName(status));
+    return collator;
+}
+
 } // namespace
 
-SnippetsByName::SnippetsByName()
-    : m_collator(QLocale(QLocale::Chinese, QLocale::China))
+void SnippetsByName::CloseCollator::operator()(UCollator *collator) const
 {
-    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+    ucol_close(collator);
 }
+
+SnippetsByName::SnippetsByName()
+    : m_collator(openCollator())
+{
+}
+
+SnippetsByName::~SnippetsByName() = default;
 
 void SnippetsByName::add(qint64 id, const QString &name)
 {
     m_snippets.push_back({id, name});
-    m_keys.push_back(m_collator.sortKey(name));
+    const auto *text = reinterpret_cast<const UChar *>(name.constData());
+    const auto length = int32_t(name.size());
+    const auto room = [this] { return int32_t(std::min<qsizetype>(m_blockSize - m_blockUsed, INT32_MAX)); };
+    const auto tail = [this] { return reinterpret_cast<uint8_t *>(m_keyBlocks.back().get() + m_blockUsed); };
+    // Written into the free end of the last block, or into a new one when it does not fit there.
+    int32_t written = 0;
+    if (m_collator && !m_keyBlocks.empty())
+        written = ucol_getSortKey(m_collator.get(), text, length, tail(), room());
+    if (m_keyBlocks.empty() || written > room() || written == 0) {
+        const int32_t needed = m_collator ? ucol_getSortKey(m_collator.get(), text, length, nullptr, 0) : 1;
+        m_blockSize = std::max<qsizetype>(kKeyBlockBytes, needed);
+        m_keyBlocks.push_back(std::make_unique<char[]>(size_t(m_blockSize)));
+        m_blockUsed = 0;
+        written = m_collator ? ucol_getSortKey(m_collator.get(), text, length, tail(), room()) : 1;
+    }
+    m_keys.push_back(m_keyBlocks.back().get() + m_blockUsed);
+    m_blockUsed += std::max(written, int32_t(1));
 }
 
 void SnippetsByName::sort(const std::function<void()> &betweenSteps)
@@ -49,23 +110,43 @@ void SnippetsByName::sort(const std::function<void()> &betweenSteps)
         if (betweenSteps)
             betweenSteps();
     };
-    const auto less = [this](int a, int b) { return this->less(a, b); };
+    const auto less = [this](const Entry &a, const Entry &b) { return this->less(a, b); };
     const auto count = qsizetype(m_snippets.size());
     m_order.resize(size_t(count));
-    std::iota(m_order.begin(), m_order.end(), 0);
-    // A merge sort in steps of a few milliseconds each: one call of std::sort over 100,000 names
-    // holds the window for about 80 ms.
-    const auto at = [this](qsizetype index) { return m_order.begin() + index; };
+    for (qsizetype i = 0; i < count; ++i)
+        m_order[size_t(i)] = {prefixOf(m_keys[size_t(i)]), quint32(i)};
+    // A merge sort in steps of a few milliseconds each: one call of std::sort over a million names
+    // would hold the window for far longer. The runs are merged back and forth between two arrays.
     for (qsizetype start = 0; start < count; start += kRunLength) {
-        std::sort(at(start), at(std::min(start + kRunLength, count)), less);
+        std::sort(m_order.begin() + start, m_order.begin() + std::min(start + kRunLength, count), less);
         step();
     }
+    std::vector<Entry> merged(count > kRunLength ? size_t(count) : 0);
     for (qsizetype width = kRunLength; width < count; width *= 2) {
-        for (qsizetype start = 0; start + width < count; start += 2 * width) {
-            std::inplace_merge(at(start), at(start + width), at(std::min(start + 2 * width, count)), less);
+        for (qsizetype start = 0; start < count; start += 2 * width) {
+            const auto from = m_order.begin();
+            const qsizetype middle = std::min(start + width, count);
+            const qsizetype end = std::min(start + 2 * width, count);
+            std::merge(from + start, from + middle, from + middle, from + end, merged.begin() + start, less);
             step();
         }
+        m_order.swap(merged);
     }
+    merged = {};
+    releaseKeys(betweenSteps);
+}
+
+void SnippetsByName::releaseKeys(const std::function<void()> &betweenSteps)
+{
+    m_keys = {};
+    while (!m_keyBlocks.empty()) {
+        const qsizetype keep = std::max<qsizetype>(0, qsizetype(m_keyBlocks.size()) - kBlocksPerRelease);
+        m_keyBlocks.resize(size_t(keep));
+        if (betweenSteps)
+            betweenSteps();
+    }
+    m_keyBlocks.shrink_to_fit();
+    m_blockUsed = m_blockSize = 0;
 }
 
 qsizetype SnippetsByName::size() const
@@ -75,15 +156,17 @@ qsizetype SnippetsByName::size() const
 
 const SnippetsByName::Snippet &SnippetsByName::at(qsizetype index) const
 {
-    return m_snippets[size_t(m_order[size_t(index)])];
+    return m_snippets[m_order[size_t(index)].snippet];
 }
 
-bool SnippetsByName::less(int a, int b) const
+bool SnippetsByName::less(const Entry &a, const Entry &b) const
 {
-    if (const int byKey = m_keys[size_t(a)].compare(m_keys[size_t(b)]))
+    if (a.keyPrefix != b.keyPrefix)
+        return a.keyPrefix < b.keyPrefix;
+    if (const int byKey = std::strcmp(m_keys[a.snippet], m_keys[b.snippet]))
         return byKey < 0;
-    const Snippet &first = m_snippets[size_t(a)];
-    const Snippet &second = m_snippets[size_t(b)];
+    const Snippet &first = m_snippets[a.snippet];
+    const Snippet &second = m_snippets[b.snippet];
     if (const int byCodePoints = compareCodePoints(first.name, second.name))
         return byCodePoints < 0;
     return first.id < second.id;

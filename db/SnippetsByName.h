@@ -1,15 +1,18 @@
 #pragma once
 
-#include <QCollator>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
+
+struct UCollator;
 
 // The snippets of one listing (a category's, or a search's hits), put in the order in which a
 // reader of Chinese looks for names: the collation of zh_CN (pinyin for Chinese characters,
-// letters regardless of case), then the code points, then the ID, so that the order is total and
-// the same whichever library file or server delivered the rows, in whatever order.
+// letters regardless of case, as QCollator orders them), then the code points, then the ID, so
+// that the order is total and the same whichever library file or server delivered the rows, in
+// whatever order.
 class SnippetsByName
 {
 public:
@@ -19,10 +22,13 @@ public:
     };
 
     SnippetsByName();
+    ~SnippetsByName();
+    SnippetsByName(const SnippetsByName &) = delete;
+    SnippetsByName &operator=(const SnippetsByName &) = delete;
 
     void add(qint64 id, const QString &name);
     // Puts what was added in order; betweenSteps runs between the steps of the sort, so that the
-    // window can repaint while 100,000 names are sorted.
+    // window can repaint while a million names are sorted.
     void sort(const std::function<void()> &betweenSteps = {});
 
     qsizetype size() const;
@@ -30,12 +36,28 @@ public:
     const Snippet &at(qsizetype index) const;
 
 private:
-    bool less(int a, int b) const;
+    // A name's place in the sort: the first bytes of its collation key, in an integer that
+    // compares as they do, settle most comparisons without reading the key itself.
+    struct Entry {
+        quint64 keyPrefix;
+        quint32 snippet;
+    };
+    struct CloseCollator {
+        void operator()(UCollator *collator) const;
+    };
 
-    QCollator m_collator;
+    bool less(const Entry &a, const Entry &b) const;
+    void releaseKeys(const std::function<void()> &betweenSteps);
+
+    std::unique_ptr<UCollator, CloseCollator> m_collator;
     std::vector<Snippet> m_snippets;
-    // Computed once per name: comparing two keys is a byte comparison, where the collator would
-    // work through both names again for every comparison of the sort.
-    std::vector<QCollatorSortKey> m_keys;
-    std::vector<int> m_order;
+    // The collation keys, each computed once and ending in its 0 byte, packed into large blocks:
+    // a million keys are a few dozen allocations, made and freed in a moment, where one object
+    // per key took 100 ms to free at the end of a listing.
+    std::vector<std::unique_ptr<char[]>> m_keyBlocks;
+    // Each snippet's key, by the snippet's index.
+    std::vector<const char *> m_keys;
+    qsizetype m_blockUsed = 0;
+    qsizetype m_blockSize = 0;
+    std::vector<Entry> m_order;
 };

@@ -1,5 +1,9 @@
 #include "db/Statements.h"
 
+#include "db/SnippetFields.h"
+
+#include <QStringList>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace Statements {
@@ -52,6 +56,35 @@ QString selectSnippetById()
 QString selectSnippetFieldById(const QString &column)
 {
     return u"SELECT "_s + quoted(column) + u" FROM 源码数据库 WHERE \"ID\" = :id"_s;
+}
+
+namespace {
+
+// The column as it is stored when it holds a text, under its own name: the driver converts texts
+// to UTF-16 with SQLite's converter, which takes 25 to 48 ms for 5 MB in one go.
+QString asBytes(const QString &column, Dialect dialect)
+{
+    const QString name = quoted(column);
+    if (dialect != Dialect::Sqlite)
+        return name;
+    return u"CASE WHEN typeof(%1) = 'text' THEN CAST(%1 AS BLOB) ELSE %1 END AS %1"_s.arg(name);
+}
+
+} // namespace
+
+QString selectSnippetTextsAsBytesById(Dialect dialect)
+{
+    if (dialect != Dialect::Sqlite)
+        return selectSnippetById();
+    QStringList columns{quoted(kId)};
+    for (const SnippetField &field : snippetFields())
+        columns.append(asBytes(field.column, dialect));
+    return u"SELECT "_s + columns.join(u", "_s) + u" FROM 源码数据库 WHERE \"ID\" = :id"_s;
+}
+
+QString selectSnippetFieldAsBytesById(const QString &column, Dialect dialect)
+{
+    return u"SELECT "_s + asBytes(column, dialect) + u" FROM 源码数据库 WHERE \"ID\" = :id"_s;
 }
 
 // Only the columns the expansion reads, so the index on (源码分类, 源码名称) answers it alone,

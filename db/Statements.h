@@ -43,6 +43,10 @@ extern const QString kSelectCategoryList;
 QString selectSnippetById();
 // One column of the snippet whose ID is :id.
 QString selectSnippetFieldById(const QString &column);
+// The same two reads on SQLite with every text handed over as its stored UTF-8 bytes, for
+// RecordSet::ReadUtf8Text; other values, and every value on another dialect, as they are.
+QString selectSnippetTextsAsBytesById(Dialect dialect);
+QString selectSnippetFieldAsBytesById(const QString &column, Dialect dialect);
 // The snippets filed under exactly the category :category (byte for byte); the program puts
 // them in order.
 QString selectSnippetsOfCategory(Dialect dialect);

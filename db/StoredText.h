@@ -2,6 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
 
 #include <optional>
 
@@ -22,5 +26,13 @@ QString toBind(const QString &text);
 std::optional<QString> fromBytes(const QByteArray &bytes);
 // The same for reading only: what is not UTF-8 shows as U+FFFD.
 QString fromBytesForReading(const QByteArray &bytes);
+
+// A value read with Statements::selectSnippetTextsAsBytesById or selectSnippetFieldAsBytesById, as
+// ReadText of the plain column would give it: a text's stored UTF-8 bytes decoded in parts, with
+// betweenParts run between them, so that the window can repaint during a 5 MB text (SQLite's own
+// conversion takes that in one go); any other value as it is. Nothing when the bytes would not
+// read back exactly that way (malformed UTF-8, U+FFFE or U+FFFF, which SQLite turns into U+FFFD,
+// a leading byte-order mark): the caller then reads the plain column.
+std::optional<QString> fromStoredBytes(const QVariant &value, const std::function<void()> &betweenParts = {});
 
 } // namespace StoredText

@@ -2,6 +2,8 @@
 
 #include "ui_AboutDialog.h"
 
+#include "ui/EdgeLayout.h"
+
 #include <QFont>
 
 using namespace Qt::Literals::StringLiterals;
@@ -11,7 +13,7 @@ AboutDialog::AboutDialog(QWidget *parent)
     , ui(std::make_unique<Ui::AboutDialog>())
 {
     ui->setupUi(this);
-    setFixedSize(size());
+    EdgeLayout::install(this);
     move(50, 50);
     useBannerTypeface();
     connect(ui->按钮, &QPushButton::clicked, this, &QDialog::accept);
@@ -27,9 +29,11 @@ void AboutDialog::OnAboutDialogCreated()
 
 void AboutDialog::useBannerTypeface()
 {
-    // The banner is drawn in an official-script face; where that is not installed, the nearest
-    // brush-style face stands in, and the system's own Chinese face after that.
+    // The banner is drawn in an official-script face. Where that is not installed, a serif Latin
+    // face draws the name: the brush-style Chinese faces that would stand in draw Latin letters
+    // poorly (in the kai face an l reads as a 1).
     QFont font = ui->标签_图片->font();
-    font.setFamilies({u"隶书"_s, u"LiSu"_s, u"STLiti"_s, u"AR PL UKai CN"_s, u"AR PL UKai TW"_s, u"KaiTi"_s});
+    font.setFamilies({u"隶书"_s, u"LiSu"_s, u"STLiti"_s, u"DejaVu Serif"_s, u"Liberation Serif"_s, u"Times New Roman"_s,
+                      u"Georgia"_s, u"serif"_s});
     ui->标签_图片->setFont(font);
 }

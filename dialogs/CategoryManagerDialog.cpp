@@ -2,13 +2,16 @@
 
 #include "ui_CategoryManagerDialog.h"
 
+#include "ui/EdgeLayout.h"
 #include "ui/MessageRoutine.h"
 #include "archive/DeletionBackup.h"
 #include "db/LibraryChanges.h"
 #include "db/LibraryReads.h"
 #include "ui/TreeRequests.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -21,7 +24,7 @@ CategoryManagerDialog::CategoryManagerDialog(RecordSet &records, const MessageRo
     , m_tree(tree)
 {
     ui->setupUi(this);
-    setFixedSize(size());
+    EdgeLayout::install(this);
     ui->超级列表框->setColumnWidth(0, 50);
     ui->超级列表框->setColumnWidth(1, 95);
     // A double-click counts wherever it lands in the list, on a row or beside the rows.
@@ -40,6 +43,17 @@ bool CategoryManagerDialog::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonDblClick && watched == ui->超级列表框->viewport() &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
         PickCategory();
+    // A name longer than its column is shown in full beside the pointer; asked for when the
+    // pointer rests, so that a list of thousands of rows costs nothing more to fill.
+    if (event->type() == QEvent::ToolTip && watched == ui->超级列表框->viewport()) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QTreeWidgetItem *row = ui->超级列表框->itemAt(help->pos());
+        if (row && !row->text(1).isEmpty())
+            QToolTip::showText(help->globalPos(), row->text(1), ui->超级列表框->viewport());
+        else
+            QToolTip::hideText();
+        return true;
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -83,6 +97,10 @@ void CategoryManagerDialog::PickCategory()
         return;
     ui->编辑框3->setText(row->text(0));
     ui->编辑框2->setText(row->text(1));
+    // The new name starts as the old one, ready to be edited or typed over.
+    ui->编辑框4->setText(row->text(1));
+    ui->编辑框4->selectAll();
+    ui->编辑框4->setFocus(Qt::OtherFocusReason);
 }
 
 void CategoryManagerDialog::RenameCategory()

@@ -2,8 +2,11 @@
 
 #include "ui_SearchDialog.h"
 
+#include "ui/EdgeLayout.h"
 #include "ui/MessageRoutine.h"
 #include "ui/TreeRequests.h"
+
+#include <QKeyEvent>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -14,8 +17,11 @@ SearchDialog::SearchDialog(const MessageRoutine &messages, TreeRequests &tree, Q
     , m_tree(tree)
 {
     ui->setupUi(this);
-    setFixedSize(size());
+    EdgeLayout::install(this);
 
+    for (QWidget *control : {static_cast<QWidget *>(ui->编辑框1), static_cast<QWidget *>(ui->编辑框2),
+                             static_cast<QWidget *>(ui->选择框1), static_cast<QWidget *>(ui->选择框2)})
+        control->installEventFilter(this);
     connect(ui->选择框1, &QCheckBox::clicked, this, [this] { ToggleKeywordBox(ui->选择框1, ui->编辑框1); });
     connect(ui->选择框2, &QCheckBox::clicked, this, [this] { ToggleKeywordBox(ui->选择框2, ui->编辑框2); });
     connect(ui->按钮1, &QPushButton::clicked, this, &SearchDialog::RunSearch);
@@ -24,6 +30,35 @@ SearchDialog::SearchDialog(const MessageRoutine &messages, TreeRequests &tree, Q
 }
 
 SearchDialog::~SearchDialog() = default;
+
+// A keyword box stays disabled until its type is ticked, so a user who goes for the box first
+// would find it dead: a click on it ticks the type (as a click on the check box does) and puts
+// the caret in it, and what is typed on an unticked check box ticks it and goes into its box.
+bool SearchDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    const auto [checkBox, keywordBox] = pairOf(watched);
+    if (!checkBox || checkBox->isChecked())
+        return QDialog::eventFilter(watched, event);
+    if (watched == keywordBox && event->type() == QEvent::MouseButtonPress) {
+        checkBox->click();
+        keywordBox->setFocus(Qt::MouseFocusReason);
+        return true;
+    }
+    if (watched == checkBox && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        const QString text = key->text();
+        const bool typesText = !text.isEmpty() && text.at(0).isPrint() && text != u" "_s &&
+                               !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (!typesText)
+            return QDialog::eventFilter(watched, event);
+        checkBox->click();
+        keywordBox->setFocus(Qt::OtherFocusReason);
+        QKeyEvent typed(QEvent::KeyPress, key->key(), key->modifiers(), text);
+        QCoreApplication::sendEvent(keywordBox, &typed);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 void SearchDialog::OnSearchDialogCreated()
 {
@@ -64,4 +99,13 @@ void SearchDialog::RunSearch()
 void SearchDialog::LeaveSearchDialog()
 {
     close();
+}
+
+SearchDialog::KeywordPair SearchDialog::pairOf(const QObject *control) const
+{
+    if (control == ui->编辑框1 || control == ui->选择框1)
+        return {ui->选择框1, ui->编辑框1};
+    if (control == ui->编辑框2 || control == ui->选择框2)
+        return {ui->选择框2, ui->编辑框2};
+    return {};
 }

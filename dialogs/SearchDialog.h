@@ -22,11 +22,21 @@ public:
     SearchDialog(const MessageRoutine &messages, TreeRequests &tree, QWidget *parent = nullptr);
     ~SearchDialog() override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void OnSearchDialogCreated();
     void ToggleKeywordBox(const QCheckBox *typeBox, QLineEdit *keywordBox);
     void RunSearch();
     void LeaveSearchDialog();
+    // A type's check box and its keyword box.
+    struct KeywordPair {
+        QCheckBox *checkBox = nullptr;
+        QLineEdit *keywordBox = nullptr;
+    };
+    // The pair that control, either half, belongs to; none for any other control.
+    KeywordPair pairOf(const QObject *control) const;
 
     std::unique_ptr<Ui::SearchDialog> ui;
     const MessageRoutine &m_messages;

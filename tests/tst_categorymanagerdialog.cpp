@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <functional>
@@ -100,6 +101,8 @@ private slots:
     void failedDeleteLeavesBothTablesUntouched();
     void onlyBackRebuildsTheTree_data();
     void onlyBackRebuildsTheTree();
+    void longNamesShowInFullAsTooltips();
+    void renameBoxStartsWithThePickedName();
 
 private:
     void fill(const QStringList &categories, const QStringList &snippets);
@@ -177,7 +180,9 @@ void TestCategoryManagerDialog::openingState()
 
     QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
         QCOMPARE(dialog->windowTitle(), u"分类管理"_s);
-        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        // It opens at its layout's size, the least it can be made by hand; larger it may be.
+        QCOMPARE(dialog->size(), QSize(333, 271));
+        QCOMPARE(dialog->minimumSize(), dialog->size());
         // A nameless category is listed like any other.
         QCOMPARE(DialogUser::categoryRows(dialog), (QStringList{u"1|甲"_s, u"2|"_s, u"3|it's"_s}));
         QVERIFY(!list(dialog)->currentItem());
@@ -246,9 +251,10 @@ void TestCategoryManagerDialog::pickCategory_data()
     QTest::addColumn<Pick>("gesture");
     QTest::addColumn<QStringList>("picked");
 
-    const QStringList first{u"1"_s, u"甲"_s, u"新名"_s};
+    // The new name box starts with the picked name, whatever it held before.
+    const QStringList first{u"1"_s, u"甲"_s, u"甲"_s};
     QTest::newRow("a row") << Pick::OneRow << first;
-    QTest::newRow("another row") << Pick::AnotherRow << QStringList{u"3"_s, u"it's"_s, u"新名"_s};
+    QTest::newRow("another row") << Pick::AnotherRow << QStringList{u"3"_s, u"it's"_s, u"it's"_s};
     QTest::newRow("beside the rows, mark taken away") << Pick::BesideTheRows << first;
     QTest::newRow("beside the rows of a reloaded list") << Pick::BesideAReloadedList << first;
 }
@@ -516,6 +522,52 @@ void TestCategoryManagerDialog::onlyBackRebuildsTheTree()
     }));
     QVERIFY(closed);
     QCOMPARE(m_fixture->childTexts(0), tree);
+}
+
+void TestCategoryManagerDialog::longNamesShowInFullAsTooltips()
+{
+    const QString longName = u"网络通信与套接字编程：TCP、UDP 与异步 I/O 的完整示例集合"_s;
+    fill({u"甲"_s, longName, QString()}, {});
+    QVERIFY(m_fixture->start());
+    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
+        QTreeWidget *view = list(dialog);
+        // Far wider than its column.
+        QVERIFY(view->fontMetrics().horizontalAdvance(longName) > view->columnWidth(1));
+        const auto tooltipAt = [view](int row) {
+            QToolTip::hideText();
+            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+                return u"(a tooltip that stays)"_s;
+            const QPoint at = view->visualItemRect(view->topLevelItem(row)).center();
+            QHelpEvent rest(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(view->viewport(), &rest);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tooltipAt(1), longName);
+        QCOMPARE(tooltipAt(0), u"甲"_s);
+        // A nameless category has nothing to show.
+        QCOMPARE(tooltipAt(2), QString());
+        QToolTip::hideText();
+    }));
+}
+
+void TestCategoryManagerDialog::renameBoxStartsWithThePickedName()
+{
+    fill({u"甲"_s, u"乙"_s}, {});
+    QVERIFY(m_fixture->start());
+    m_fixture->messages().answerNext(MessageRoutine::kNoResult);
+    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
+        DialogUser::pickRow(dialog, 1);
+        QLineEdit *newName = box(dialog, u"编辑框4"_s);
+        QCOMPARE(newName->text(), u"乙"_s);
+        // Selected and in focus, so that what the user types replaces it, or an edit changes it.
+        QCOMPARE(newName->selectedText(), u"乙"_s);
+        QCOMPARE(QApplication::focusWidget(), newName);
+        QTest::keyClick(newName, Qt::Key_End);
+        QTest::keyClicks(newName, u"2"_s);
+        DialogUser::press(dialog, u"按钮2"_s);
+    }));
+    QCOMPARE(m_fixture->messages().shown(),
+             (QList<ScriptedMessages::Shown>{{u"确认要将：乙 改成：乙2 吗？"_s, 68, u"提示"_s}}));
 }
 
 QTEST_MAIN(TestCategoryManagerDialog)

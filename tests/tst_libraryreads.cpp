@@ -3,6 +3,8 @@
 #include "db/DbConnection.h"
 #include "db/LibraryReads.h"
 #include "db/RecordSet.h"
+#include "db/SnippetFields.h"
+#include "db/Statements.h"
 
 #include <QTest>
 
@@ -26,6 +28,8 @@ private slots:
 
     void snippetReadsEveryFieldAsStored();
     void snippetFieldReadsThatColumnOnly();
+    void textsReadAsThePlainStatementReadsThem_data();
+    void textsReadAsThePlainStatementReadsThem();
     void readsHandOverTheRowsMeant_data();
     void readsHandOverTheRowsMeant();
     void noReadLockWhileTheLastRowIsHandled();
@@ -91,6 +95,69 @@ void TestLibraryReads::snippetFieldReadsThatColumnOnly()
     QStringList read;
     LibraryReads(*m_records).snippetField(id, u"源码备注"_s, [&read](const QString &text) { read.append(text); });
     QCOMPARE(read, QStringList{u"备注"_s});
+}
+
+void TestLibraryReads::textsReadAsThePlainStatementReadsThem_data()
+{
+    // An SQL expression for the stored value, :bytes bound to the bytes given.
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QString asText = u"CAST(:bytes AS TEXT)"_s;
+    QTest::newRow("Chinese and ASCII") << asText << u"代码 code\r\n\t'x'"_s.toUtf8();
+    QTest::newRow("5 MB") << asText << u"中文代码 code;\n"_s.toUtf8().repeated(5 * 1024 * 1024 / 19);
+    QTest::newRow("5 MB, a stray byte far inside")
+        << asText << u"中文代码 code;\n"_s.toUtf8().repeated(200000) + QByteArray("\x80") + u"尾"_s.toUtf8();
+    QTest::newRow("a leading byte-order mark") << asText << QByteArray("\xEF\xBB\xBFmark");
+    QTest::newRow("U+FFFE and U+FFFF") << asText << QByteArray("a\xEF\xBF\xBE b\xEF\xBF\xBF");
+    QTest::newRow("a nul inside") << asText << QByteArray("before\0after", 12);
+    QTest::newRow("overlong slash") << asText << QByteArray("a\xC0\xAF" "b");
+    QTest::newRow("lone continuation byte") << asText << QByteArray("a\x80" "b");
+    QTest::newRow("cut-off sequence at the end") << asText << QByteArray("a\xE4\xB8");
+    QTest::newRow("an encoded surrogate") << asText << QByteArray("a\xED\xA0\x80" "b");
+    QTest::newRow("beyond U+10FFFF") << asText << QByteArray("a\xF4\x90\x80\x80" "b");
+    QTest::newRow("a blob of UTF-8") << u":bytes"_s << u"二进制"_s.toUtf8();
+    QTest::newRow("a blob with U+FFFE") << u":bytes"_s << QByteArray("\xEF\xBF\xBE");
+    QTest::newRow("a blob, malformed") << u":bytes"_s << QByteArray("\xFF\xFE");
+    QTest::newRow("an integer") << u"-9223372036854775808"_s << QByteArray();
+    QTest::newRow("a real") << u"1e300"_s << QByteArray();
+    QTest::newRow("no value") << u"NULL"_s << QByteArray();
+    QTest::newRow("empty") << u"''"_s << QByteArray();
+}
+
+void TestLibraryReads::textsReadAsThePlainStatementReadsThem()
+{
+    QFETCH(QString, value);
+    QFETCH(QByteArray, bytes);
+
+    const qint64 id = m_library->addSnippet(u"名"_s, u"类"_s, u"代码"_s, {}, {}, {}, u"备注"_s);
+    // Read once, so that the program has seen the row before another tool changes it.
+    LibraryReads(*m_records).snippetField(id, Statements::kCode, [](const QString &) {});
+    QVERIFY(
+        m_library->exec(u"UPDATE 源码数据库 SET 代码区域 = %1, 源码备注 = %1 WHERE ID = :id"_s.arg(value),
+                        bytes.isNull() ? Bindings{{u":id"_s, id}} : Bindings{{u":id"_s, id}, {u":bytes"_s, bytes}}));
+
+    // What the plain statements give, straight through the record set.
+    QVERIFY(m_records->Open(Statements::selectSnippetById(), RecordSet::Kind::Statement, {{Statements::kIdParam, id}}));
+    QVERIFY(!m_records->IsEof());
+    Snippet plain;
+    plain.id = m_records->ReadInt(Statements::kId);
+    for (const SnippetField &field : snippetFields())
+        plain.*field.member = m_records->ReadText(field.column);
+    m_records->Close();
+
+    QList<Snippet> whole;
+    LibraryReads(*m_records).snippet(id, [&whole](const Snippet &snippet) { whole.append(snippet); });
+    QCOMPARE(whole.size(), 1);
+    QCOMPARE(whole.first().code.size(), plain.code.size());
+    QVERIFY(whole.first() == plain);
+    QStringList fields;
+    LibraryReads(*m_records).snippetField(id, Statements::kNotes, [&fields](const QString &text) {
+        fields.append(text);
+    });
+    QCOMPARE(fields.size(), 1);
+    QCOMPARE(fields.first().size(), plain.notes.size());
+    QVERIFY(fields.first() == plain.notes);
 }
 
 QStringList TestLibraryReads::rowsOf(Read read)

@@ -142,7 +142,8 @@ void TestMainWindow::startUpState()
     QVERIFY(m_fixture->start());
     MainWindow &window = m_fixture->window();
     QCOMPARE(window.windowTitle(), u"Vantrel v1.0"_s);
-    QCOMPARE(window.minimumSize(), window.maximumSize());
+    // It opens at its layout's size, the least it can be made by hand; larger it may be.
+    QCOMPARE(window.minimumSize(), window.size());
     QVERIFY(m_fixture->control<QRadioButton>(u"单选框1"_s)->isChecked());
     QCOMPARE(button(u"按钮_功能"_s)->text(), u"复制代码"_s);
     for (const QPushButton *b : window.findChildren<QPushButton *>()) {

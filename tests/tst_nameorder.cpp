@@ -1,5 +1,10 @@
 #include "support/MainWindowFixture.h"
 
+#include "db/SnippetsByName.h"
+
+#include <QCollator>
+#include <QRandomGenerator>
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -8,6 +13,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <numeric>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -32,6 +38,8 @@ private slots:
     void namesInReadingOrder_data();
     void namesInReadingOrder();
     void longListsInOrder();
+    void sortAgreesWithTheCollator_data();
+    void sortAgreesWithTheCollator();
 
 private:
     void list(Listing listing);
@@ -145,6 +153,69 @@ void TestNameOrder::longListsInOrder()
             expected.append((parity ? u"a"_s : u"B"_s) + u"%1"_s.arg(i, 5, 10, QChar(u'0')));
     }
     QCOMPARE(m_fixture->childTexts(1), expected);
+}
+
+void TestNameOrder::sortAgreesWithTheCollator_data()
+{
+    QTest::addColumn<QStringList>("names");
+
+    // Pieces that collate alike but differ in their code points, or that differ only in case, in
+    // accents, beyond the first eight bytes of their keys, or above U+FFFF.
+    const QStringList pieces{u"数据"_s,   u"数组"_s, u"A"_s,        u"a"_s,          u"é"_s,          u"e\u0301"_s,
+                             u"1"_s,      u"10"_s,   u" "_s,        u"-"_s,          u"\U00020000"_s, u"\U0001F600"_s,
+                             u"\uFF21"_s, u"中文"_s, u"zhongwen"_s, u"ABCDEFGHIJ"_s, u"abcdefghij"_s, u"\uE000"_s};
+    QRandomGenerator random(24);
+    const auto randomNames = [&](int count, int longest) {
+        QStringList names;
+        for (int i = 0; i < count; ++i) {
+            QString name;
+            for (int length = random.bounded(longest + 1); length > 0; --length)
+                name += pieces.at(random.bounded(int(pieces.size())));
+            names.append(name);
+        }
+        return names;
+    };
+    QTest::newRow("every piece alone, twice") << pieces + pieces + QStringList{QString(), QString()};
+    QTest::newRow("short names, many alike") << randomNames(3000, 2);
+    // Several runs and merges, the last run a short one.
+    QTest::newRow("ten thousand names") << randomNames(10007, 6);
+    // A key longer than the blocks the keys are packed in, between ordinary ones.
+    QTest::newRow("a huge name among others")
+        << randomNames(50, 4) + QStringList{u"数"_s.repeated(600000)} + randomNames(50, 4);
+}
+
+void TestNameOrder::sortAgreesWithTheCollator()
+{
+    QFETCH(QStringList, names);
+
+    // The plain order: QCollator compares each pair afresh, then the code points, then the ID.
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    QList<qint64> expected(names.size());
+    std::iota(expected.begin(), expected.end(), 0);
+    std::sort(expected.begin(), expected.end(), [&](qint64 a, qint64 b) {
+        const QString &first = names.at(a);
+        const QString &second = names.at(b);
+        if (const int byCollator = collator.compare(first, second))
+            return byCollator < 0;
+        if (first.toUcs4() != second.toUcs4())
+            return first.toUcs4() < second.toUcs4();
+        return a < b;
+    });
+
+    SnippetsByName sorted;
+    // Added last first, so that the order of adding does not give the order sought.
+    for (qint64 id = names.size() - 1; id >= 0; --id)
+        sorted.add(id, names.at(id));
+    int steps = 0;
+    sorted.sort([&steps] { ++steps; });
+    QList<qint64> listed;
+    for (qsizetype i = 0; i < sorted.size(); ++i) {
+        QCOMPARE(sorted.at(i).name, names.at(sorted.at(i).id));
+        listed.append(sorted.at(i).id);
+    }
+    QCOMPARE(listed, expected);
+    QVERIFY(steps > 0);
 }
 
 QTEST_MAIN(TestNameOrder)

@@ -167,7 +167,8 @@ void TestSearchDialog::opensInItsLayoutState()
     withDialog([&](QDialog *dialog) {
         QCOMPARE(dialog->windowTitle(), u"代码搜索 (支持叠加搜索)"_s);
         QCOMPARE(dialog->size(), QSize(246, 160));
-        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        // It opens at its layout's size, the least it can be made by hand; larger it may be.
+        QCOMPARE(dialog->minimumSize(), dialog->size());
         QVERIFY(control<QRadioButton>(dialog, u"单选框1"_s)->isChecked());
         QVERIFY(!control<QRadioButton>(dialog, u"单选框2"_s)->isChecked());
         QVERIFY(control<QPushButton>(dialog, u"按钮1"_s)->isDefault());

@@ -97,7 +97,9 @@ void TestSnippetEntryDialog::openingState()
     for (int opening = 0; opening < 2; ++opening) {
         QVERIFY(m_fixture->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
             QCOMPARE(dialog->windowTitle(), u"新增代码"_s);
-            QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+            // It opens at its layout's size, the least it can be made by hand; larger it may be.
+            QCOMPARE(dialog->size(), QSize(727, 399));
+            QCOMPARE(dialog->minimumSize(), dialog->size());
             auto *category = dialog->findChild<QComboBox *>(u"组合框1"_s);
             QVERIFY(!category->isEditable());
             QStringList choices;

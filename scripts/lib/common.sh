@@ -3,13 +3,17 @@
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-base-private-dev
-                libqt6sql6-sqlite libqt6sql6-psql libgl-dev libsqlite3-dev mdbtools-dev pkg-config)
+                libqt6sql6-sqlite libqt6sql6-psql libgl-dev libsqlite3-dev mdbtools-dev pkg-config libicu-dev)
 # The tests run a PostgreSQL server of their own (initdb and pg_ctl, never the system's cluster).
 SERVER_TEST_PACKAGES=(postgresql)
 # The server refuses to run as root, so a root run of the tests starts it as this user.
 SERVER_TEST_USER=vantrel-pg
-# Without a Chinese face every caption renders as boxes; the kai face draws the about banner.
-FONT_PACKAGES=(fonts-wqy-microhei fonts-arphic-ukai)
+# Without a Chinese face every caption renders as boxes; the fixed-width face of the micro hei
+# family draws Chinese in code, a serif Latin face the about banner's name, the kai face what the
+# others lack.
+FONT_PACKAGES=(fonts-wqy-microhei fonts-arphic-ukai fonts-dejavu-core)
+# Qt's own texts (context menus, standard buttons) in Chinese: qtbase_zh_CN.qm.
+TRANSLATION_PACKAGES=(qt6-translations-l10n)
 # The benchmark's cost curve is drawn with Debian's matplotlib.
 PLOT_PACKAGES=(python3-matplotlib)
 

@@ -12,7 +12,8 @@
 //                                  or the end arrives on standard input
 //   write-now FILE                 adds a category to FILE without waiting for any lock: "written",
 //                                  or "busy reason" and status 1
-//   start FOLDER                   starts the program on FOLDER, reports each message it shows as
+//   start FOLDER                   starts the program as if installed in FOLDER (its data folder
+//                                  that of the program, vantrel), reports each message it shows as
 //                                  "MESSAGE text", and ends with the program's status
 //   daily-copy FILE                the program's daily copy of FILE, due or not: "started", then
 //                                  status 0 once the copy is made
@@ -316,6 +317,8 @@ int start(const QString &folder)
         say(u"MESSAGE "_s + text);
         return MessageRoutine::kOkResult;
     });
+    // Named as the program is, so that its data folder is the program's.
+    QCoreApplication::setApplicationName(u"vantrel"_s);
     // Reached only when the library was opened: the window then closes at once.
     QTimer::singleShot(0, qApp, [] { QApplication::closeAllWindows(); });
     return runProgram(folder, routine);

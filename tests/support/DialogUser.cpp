@@ -117,8 +117,9 @@ bool DialogUser::whileOpen(QAbstractButton *launcher, const std::function<void(Q
                 } else {
                     qWarning("the dialog %s never became active", qPrintable(nameOf(dialog)));
                 }
+                // The driver's own close, no user's: it asks nothing, not even about text typed.
                 if (dialog->isVisible())
-                    dialog->reject();
+                    dialog->done(QDialog::Rejected);
             });
         });
     launcher->click();

@@ -1,0 +1,272 @@
+#include "support/MainWindowFixture.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Where a control stands in its window, whatever its parents.
+QRect placeOf(const QWidget *control)
+{
+    return QRect(control->mapTo(control->window(), QPoint(0, 0)), control->size());
+}
+
+// Every control of a window that the window's .ui places, by name.
+QMap<QString, QRect> placesIn(const QWidget *window)
+{
+    QMap<QString, QRect> places;
+    for (const QWidget *control : window->findChildren<QWidget *>()) {
+        const QWidget *parent = control->parentWidget();
+        if (!control->objectName().isEmpty() && !control->objectName().startsWith(u"qt_"_s) &&
+            (parent == window || qobject_cast<const QGroupBox *>(parent)))
+            places.insert(control->objectName(), placeOf(control));
+    }
+    return places;
+}
+
+// How a control is expected to follow a window that grows by (dx, dy): its rectangle's change,
+// as shares of the growth, for x, y, width and height.
+struct Follow {
+    QString control;
+    double x, y, width, height;
+};
+
+// The growth the window is given in the resize tests.
+constexpr int kGrowX = 400;
+constexpr int kGrowY = 300;
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Follow>)
+
+// Windows that grow with the user's resizing, and that open fitted to a screen too small for
+// them. Run twice: on a 1600 × 1000 screen, and on the same screen at twice the scale, where the
+// main window's layout no longer fits (VANTREL_TEST_SCREEN_TOO_SMALL).
+class TestWindowFit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void mainWindowOpensFittedToItsScreen();
+    void dialogsOpenFittedToTheScreen_data();
+    void dialogsOpenFittedToTheScreen();
+    void mainWindowGrowsAndShrinksBack();
+    void maximisedTheOutputBoxTakesTheRoom();
+    void dialogsGrow_data();
+    void dialogsGrow();
+
+private:
+    static bool screenTooSmall();
+    // Every named control lies inside the window, and no two top-level buttons overlap.
+    static void verifyAllReachable(const QWidget *window);
+    static void verifyFollows(const QMap<QString, QRect> &before, const QMap<QString, QRect> &after,
+                              const QList<Follow> &follows, int dx, int dy);
+
+    std::unique_ptr<MainWindowFixture> m_fixture;
+};
+
+void TestWindowFit::init()
+{
+    m_fixture = std::make_unique<MainWindowFixture>();
+}
+
+void TestWindowFit::cleanup()
+{
+    m_fixture.reset();
+    verifyNoVisibleWindow();
+}
+
+bool TestWindowFit::screenTooSmall()
+{
+    return qEnvironmentVariableIntValue("VANTREL_TEST_SCREEN_TOO_SMALL") == 1;
+}
+
+void TestWindowFit::verifyAllReachable(const QWidget *window)
+{
+    const QMap<QString, QRect> places = placesIn(window);
+    QVERIFY(!places.isEmpty());
+    for (auto place = places.cbegin(); place != places.cend(); ++place) {
+        const QWidget *control = window->findChild<QWidget *>(place.key());
+        if (control->isHidden())
+            continue;
+        QVERIFY2(window->rect().contains(place.value()), qPrintable(place.key()));
+        QVERIFY2(!place.value().isEmpty(), qPrintable(place.key()));
+    }
+    const QList<QPushButton *> buttons = window->findChildren<QPushButton *>();
+    for (const QPushButton *a : buttons) {
+        for (const QPushButton *b : buttons) {
+            if (a != b && a->parentWidget() == b->parentWidget())
+                QVERIFY2(!a->geometry().intersects(b->geometry()),
+                         qPrintable(a->objectName() + u" over "_s + b->objectName()));
+        }
+    }
+}
+
+void TestWindowFit::verifyFollows(const QMap<QString, QRect> &before, const QMap<QString, QRect> &after,
+                                  const QList<Follow> &follows, int dx, int dy)
+{
+    for (const Follow &follow : follows) {
+        const QRect was = before.value(follow.control);
+        const QRect is = after.value(follow.control);
+        const QRect expected(was.x() + qRound(follow.x * dx), was.y() + qRound(follow.y * dy),
+                             was.width() + qRound(follow.width * dx), was.height() + qRound(follow.height * dy));
+        QVERIFY2(qAbs(is.x() - expected.x()) <= 1 && qAbs(is.y() - expected.y()) <= 1 &&
+                     qAbs(is.width() - expected.width()) <= 1 && qAbs(is.height() - expected.height()) <= 1,
+                 qPrintable(u"%1: expected %2,%3 %4x%5, is %6,%7 %8x%9"_s.arg(follow.control)
+                                .arg(expected.x())
+                                .arg(expected.y())
+                                .arg(expected.width())
+                                .arg(expected.height())
+                                .arg(is.x())
+                                .arg(is.y())
+                                .arg(is.width())
+                                .arg(is.height())));
+    }
+}
+
+void TestWindowFit::mainWindowOpensFittedToItsScreen()
+{
+    QVERIFY(m_fixture->start());
+    MainWindow &window = m_fixture->window();
+    const QRect available = window.screen()->availableGeometry();
+    QVERIFY(available.contains(window.frameGeometry()));
+    verifyAllReachable(&window);
+    if (!screenTooSmall()) {
+        // Where and as large as its layout has it.
+        QCOMPARE(window.size(), QSize(823, 426));
+        QCOMPARE(window.pos(), QPoint(50, 50));
+        return;
+    }
+    // 823 wide on a screen 800 wide: as wide as the screen, the height of its layout, centred.
+    QCOMPARE(available.width(), 800);
+    QTRY_COMPARE(window.frameGeometry().width(), available.width());
+    QCOMPARE(window.height(), 426);
+    QCOMPARE(window.frameGeometry().center().y(), available.center().y());
+    // 退出 is on the screen, at the right end of its row.
+    const QRect exit = placeOf(m_fixture->control<QPushButton>(u"按钮7"_s));
+    QVERIFY(exit.right() < window.width());
+    QVERIFY(exit.left() > placeOf(m_fixture->control<QPushButton>(u"按钮6"_s)).right());
+}
+
+void TestWindowFit::dialogsOpenFittedToTheScreen_data()
+{
+    QTest::addColumn<QString>("launcher");
+    QTest::newRow("snippet entry") << u"按钮1"_s;
+    QTest::newRow("search") << u"按钮2"_s;
+    QTest::newRow("category manager") << u"按钮4"_s;
+    QTest::newRow("about") << u"按钮6"_s;
+}
+
+void TestWindowFit::dialogsOpenFittedToTheScreen()
+{
+    QFETCH(QString, launcher);
+    QVERIFY(m_fixture->start());
+    QVERIFY(m_fixture->whileDialogOpen(launcher, [&](QDialog *dialog) {
+        QVERIFY(dialog->screen()->availableGeometry().contains(dialog->frameGeometry()));
+        verifyAllReachable(dialog);
+    }));
+}
+
+void TestWindowFit::mainWindowGrowsAndShrinksBack()
+{
+    if (screenTooSmall())
+        QSKIP("the screen at twice the scale is too small to grow the window on");
+    QVERIFY(m_fixture->start());
+    MainWindow &window = m_fixture->window();
+    const QMap<QString, QRect> designed = placesIn(&window);
+    // The layout's places, as the .ui has them.
+    QCOMPARE(designed.value(u"编辑框1"_s), QRect(232, 64, 576, 304));
+    QCOMPARE(designed.value(u"按钮7"_s), QRect(712, 8, 104, 32));
+
+    window.resize(window.size() + QSize(kGrowX, kGrowY));
+    QTRY_COMPARE(placeOf(m_fixture->control<QWidget>(u"编辑框1"_s)).width(), 576 + kGrowX * 3 / 4);
+    const QList<Follow> follows{
+        {u"编辑框1"_s, 0.25, 0, 0.75, 1}, {u"分组框2"_s, 0.25, 0, 0.75, 1}, {u"树型框1"_s, 0, 0, 0.25, 1},
+        {u"按钮1"_s, 0, 0, 0, 0},         {u"按钮6"_s, 0, 0, 0, 0},         {u"按钮7"_s, 1, 0, 0, 0},
+        {u"按钮_初始"_s, 0, 1, 0, 0},     {u"按钮_功能"_s, 0.25, 1, 0, 0},  {u"单选框1"_s, 0.25, 1, 0, 0},
+        {u"标签_备注"_s, 0.25, 1, 0, 0},  {u"超级链接框"_s, 0, 1, 0, 0},    {u"编辑框2"_s, 1, 1, 0, 0},
+    };
+    verifyFollows(designed, placesIn(&window), follows, kGrowX, kGrowY);
+
+    // Back at its layout's size, every control is back in its place; smaller it cannot be made.
+    window.resize(823, 426);
+    QTRY_COMPARE(placesIn(&window), designed);
+    window.resize(600, 300);
+    QCOMPARE(window.size(), QSize(823, 426));
+}
+
+void TestWindowFit::maximisedTheOutputBoxTakesTheRoom()
+{
+    QVERIFY(m_fixture->start());
+    MainWindow &window = m_fixture->window();
+    const QRect available = window.screen()->availableGeometry();
+    const int outputWidth = placeOf(m_fixture->control<QWidget>(u"编辑框1"_s)).width();
+    window.showMaximized();
+    QTRY_VERIFY(window.isMaximized());
+    QTRY_COMPARE(window.frameGeometry().size(), available.size());
+    const QRect output = placeOf(m_fixture->control<QWidget>(u"编辑框1"_s));
+    // The output box takes three quarters of what the window gained across, the tree the rest,
+    // and the box's right edge stays under the right end of the button row.
+    if (!screenTooSmall())
+        QVERIFY(qAbs(output.width() - outputWidth - 0.75 * (window.width() - 823)) <= 1);
+    QCOMPARE(output.right(), placeOf(m_fixture->control<QWidget>(u"按钮7"_s)).right() - 8);
+    verifyAllReachable(&window);
+    window.showNormal();
+}
+
+void TestWindowFit::dialogsGrow_data()
+{
+    QTest::addColumn<QString>("launcher");
+    QTest::addColumn<QList<Follow>>("follows");
+
+    QTest::newRow("snippet entry") << u"按钮1"_s
+                                   << QList<Follow>{
+                                          {u"编辑框6"_s, 0, 0, 0.5, 0},     {u"组合框1"_s, 0.5, 0, 0.5, 0},
+                                          {u"编辑框1"_s, 0, 0, 0.5, 0.5},   {u"编辑框2"_s, 0.5, 0, 0.5, 0.5},
+                                          {u"编辑框3"_s, 0, 0.5, 0.5, 0.5}, {u"编辑框4"_s, 0.5, 0.5, 0.5, 0.5},
+                                          {u"编辑框5"_s, 0, 1, 1, 0},       {u"按钮1"_s, 1, 1, 0, 0},
+                                          {u"按钮2"_s, 1, 1, 0, 0}};
+    QTest::newRow("search") << u"按钮2"_s << QList<Follow>{{u"编辑框1"_s, 0, 0, 1, 0}, {u"编辑框2"_s, 0, 0, 1, 0},
+                                                           {u"选择框1"_s, 0, 0, 0, 0}, {u"单选框2"_s, 1, 0, 0, 0},
+                                                           {u"按钮1"_s, 0, 1, 0, 0},   {u"按钮2"_s, 1, 1, 0, 0}};
+    QTest::newRow("category manager") << u"按钮4"_s
+                                      << QList<Follow>{{u"编辑框1"_s, 0, 0, 1, 0},    {u"按钮1"_s, 1, 0, 0, 0},
+                                                       {u"超级列表框"_s, 0, 0, 1, 1}, {u"编辑框4"_s, 1, 0, 0, 0},
+                                                       {u"按钮2"_s, 1, 0, 0, 0},      {u"按钮4"_s, 0, 1, 1, 0},
+                                                       {u"按钮3"_s, 1, 1, 0, 0}};
+    QTest::newRow("about") << u"按钮6"_s
+                           << QList<Follow>{{u"标签_图片"_s, 0, 0, 1, 0},
+                                            {u"标签"_s, 0, 0, 1, 1},
+                                            {u"标签1"_s, 0, 1, 0, 0},
+                                            {u"按钮"_s, 1, 1, 0, 0}};
+}
+
+void TestWindowFit::dialogsGrow()
+{
+    QFETCH(QString, launcher);
+    QFETCH(QList<Follow>, follows);
+    if (screenTooSmall())
+        QSKIP("the screen at twice the scale is too small to grow the dialogs on");
+    QVERIFY(m_fixture->start());
+    QVERIFY(m_fixture->whileDialogOpen(launcher, [&](QDialog *dialog) {
+        const QSize designed = dialog->size();
+        const QMap<QString, QRect> before = placesIn(dialog);
+        dialog->resize(designed + QSize(kGrowX, kGrowY));
+        QTRY_COMPARE(dialog->size(), designed + QSize(kGrowX, kGrowY));
+        verifyFollows(before, placesIn(dialog), follows, kGrowX, kGrowY);
+        verifyAllReachable(dialog);
+        dialog->resize(designed);
+        QTRY_COMPARE(placesIn(dialog), before);
+    }));
+}
+
+QTEST_MAIN(TestWindowFit)
+#include "tst_windowfit.moc"
