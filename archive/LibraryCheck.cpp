@@ -3,9 +3,9 @@
 #include "archive/CountingReads.h"
 #include "archive/ReadingFlags.h"
 #include "archive/TextAffinity.h"
+#include "db/SqliteFileName.h"
 #include "db/Statements.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>

@@ -5,6 +5,7 @@
 #include "archive/LibraryCheck.h"
 #include "archive/PartFile.h"
 #include "archive/ReadingFlags.h"
+#include "db/SqliteFileName.h"
 #include "archive/SideFiles.h"
 
 #include <QDir>
@@ -36,7 +37,7 @@ public:
     bool open(const QString &path, int flags, QString *error)
     {
         // A plain file name, never a URI: no character of the path can add options.
-        return opened(path, sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr), error);
+        return opened(path, sqlite3_open_v2(SqliteFileName::of(path).constData(), &m_db, flags, nullptr), error);
     }
     bool openToRead(const QString &path, QString *error)
     {

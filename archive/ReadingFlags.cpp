@@ -1,5 +1,7 @@
 #include "archive/ReadingFlags.h"
 
+#include "db/SqliteFileName.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -21,7 +23,7 @@ int open(const QString &path, sqlite3 **db, const char *vfs)
 {
     // Only a log that was there: one SQLite makes for this reading is empty, and removed at the close.
     const bool logThere = QFileInfo::exists(path + QStringLiteral("-wal"));
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), db, of(path), vfs);
+    const int rc = sqlite3_open_v2(SqliteFileName::of(path).constData(), db, of(path), vfs);
     if (rc == SQLITE_OK && logThere)
         sqlite3_db_config(*db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     return rc;

@@ -3,6 +3,7 @@
 #include "app/LibraryDamageWatch.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowControls.h"
+#include "bench/ProcessMemory.h"
 #include "bench/SqliteFloor.h"
 #include "browser/OutputBox.h"
 #include "browser/QuickSearchBox.h"
@@ -29,9 +30,6 @@
 #include <QTextStream>
 #include <QTreeView>
 #include <QTreeWidget>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -69,27 +67,10 @@ void settle()
         QCoreApplication::processEvents();
 }
 
-// What the process holds now, for the progress lines.
-double currentRssMb()
-{
-    QFile statm(u"/proc/self/statm"_s);
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> pages = statm.readAll().split(' ');
-    return pages.size() > 1 ? double(pages.at(1).toLongLong()) * double(getpagesize()) / (1024.0 * 1024.0) : 0;
-}
-
-double peakRssMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    // Linux counts in kilobytes.
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
 void reportMemory()
 {
-    progress() << "vantrel-bench:   memory now " << currentRssMb() << " MB, peak " << peakRssMb() << " MB" << Qt::endl;
+    progress() << "vantrel-bench:   memory now " << ProcessMemory::currentMb() << " MB, peak "
+               << ProcessMemory::peakMb() << " MB" << Qt::endl;
 }
 
 // The least a window showing these categories can do: a stock tree widget of the program's window
@@ -205,7 +186,7 @@ int Bench::run(const QStringList &only, bool verbose)
     double longestStall = 0;
     for (const auto &[name, stall] : std::as_const(m_stalls))
         longestStall = qMax(longestStall, stall);
-    out << u"bench: peak_rss_mb=%1"_s.arg(peakRssMb(), 0, 'f', 1) << Qt::endl;
+    out << u"bench: peak_rss_mb=%1"_s.arg(ProcessMemory::peakMb(), 0, 'f', 1) << Qt::endl;
     out << u"bench: max_stall_ms=%1"_s.arg(longestStall, 0, 'f', 1) << Qt::endl;
     if (m_verbose) {
         for (const auto &[name, stall] : std::as_const(m_stalls))
@@ -586,7 +567,7 @@ void Bench::measure(const QString &name, const Run &ours, const Run &floor, cons
             timings.addNaive(naiveMs);
         if (m_verbose)
             progress() << "vantrel-bench:   ours " << oursMs << " ms, floor " << floorMs << " ms, " << listed
-                       << " listed, memory " << currentRssMb() << " MB" << Qt::endl;
+                       << " listed, memory " << ProcessMemory::currentMb() << " MB" << Qt::endl;
     }
     m_cases.append(timings);
     if (m_verbose)

@@ -1,9 +1,9 @@
 #include "db/BackgroundCheck.h"
 
 #include "db/DbConnection.h"
+#include "db/SqliteFileName.h"
 #include "db/Statements.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -93,7 +93,7 @@ void BackgroundCheck::start()
         return;
     const std::shared_ptr<Shared> shared = m_shared;
     // Absolute, so that no name is ever read as an SQLite URI.
-    const QByteArray path = QFile::encodeName(QFileInfo(m_path).absoluteFilePath());
+    const QByteArray path = SqliteFileName::of(QFileInfo(m_path).absoluteFilePath());
     // The destructor waits for the thread, so this object outlives it.
     m_thread.reset(QThread::create([this, shared, path] {
         sqlite3 *db = nullptr;

@@ -176,7 +176,11 @@ LibraryLocation LibraryLocation::choose(const QStringList &arguments, const QStr
 
 QString LibraryLocation::dataFolder(const QString &programDir)
 {
-    if (QFileInfo::exists(QDir(programDir).filePath(kLibraryFileName)) || QFileInfo(programDir).isWritable())
+    const QDir program(programDir);
+    // The installer's mark sends an installed program to the data folder even where its own folder
+    // may be written to, as a per-user install on Windows can.
+    if (QFileInfo::exists(program.filePath(kLibraryFileName)) ||
+        (QFileInfo(programDir).isWritable() && !QFileInfo::exists(program.filePath(kInstalledMarkName))))
         return programDir;
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }

@@ -34,10 +34,13 @@ public:
     static inline const QString kLibraryOption = QStringLiteral("--library");
     // A settings file holds one line that matters; anything much larger is no settings file.
     static constexpr qint64 kSettingsFileMaxBytes = 64 * 1024;
+    // Left beside the program by its installer: the library then lives in the user's data folder.
+    static inline const QString kInstalledMarkName = QStringLiteral("vantrel.installed");
 
     // The library the program opens: the --library argument when given, else the "library" entry
     // of the settings file in programDir or else in the data folder when that file exists, else
-    // db.Mdb in the data folder.
+    // db.Mdb in the data folder (the program's folder, or for an installed program without a db.Mdb
+    // beside it, QStandardPaths::AppDataLocation: %APPDATA%\\vantrel on Windows).
     static LibraryLocation choose(const QStringList &arguments, const QString &programDir);
     // Where the program keeps its library, the backups beside it, its settings file and skin:
     // programDir, as long as a library lies there or the folder can be written. An installed

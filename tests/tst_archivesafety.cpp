@@ -1,5 +1,6 @@
 #include "support/HelperProcess.h"
 #include "support/TestLibrary.h"
+#include "support/TestPlatform.h"
 #include "support/ToolRun.h"
 
 #include "archive/DailyBackup.h"
@@ -444,6 +445,8 @@ void TestArchiveSafety::cutExportIsRefused()
 
 void TestArchiveSafety::killedExportLeavesNoFileUnderItsName()
 {
+    if (const auto reason = TestPlatform::missing(TestPlatform::Feature::FileSizeLimit))
+        QSKIP(qPrintable(*reason));
     TestLibrary source;
     QVERIFY(source.addBulkySnippets(300, u"断"_s));
     source.close();
@@ -451,7 +454,7 @@ void TestArchiveSafety::killedExportLeavesNoFileUnderItsName()
     const QString target = folder.filePath(u"all.vantrel.jsonl"_s);
     // The system kills the tool at the write that passes 64 KB, halfway through the export.
     const ToolRun killed =
-        runTool({u"export"_s, source.path(), u"-o"_s, target}, rlim_t(64 * 1024), PastTheLimit::Kills);
+        runTool({u"export"_s, source.path(), u"-o"_s, target}, qint64(64 * 1024), PastTheLimit::Kills);
     QCOMPARE(killed.exitCode, -1);
     QVERIFY(!QFileInfo::exists(target));
     QCOMPARE(partFiles(folder.path()).size(), 1);

@@ -1,5 +1,6 @@
 #include "support/LibraryWarnings.h"
 #include "support/TestLibrary.h"
+#include "support/TestPlatform.h"
 
 #include "db/DbConnection.h"
 #include "db/RecordSet.h"
@@ -148,11 +149,14 @@ void TestDbConnection::refusesAndLeavesFileAsItWas()
         break;
     case Refused::Password: password = u"secret"_s; break;
     case Refused::HashInPath:
-        // Read as a URI without escaping, this names the library "db" itself.
+        // Read as a URI without escaping, this names the library "db" itself. Closed first: Windows
+        // renames no file that is open.
+        library.close();
         QVERIFY(QFile::rename(path, library.folder() + u"/db"_s));
         path = library.folder() + u"/db#x.Mdb"_s;
         break;
     case Refused::QuestionMarkInPath:
+        library.close();
         QVERIFY(QFile::rename(path, library.folder() + u"/db"_s));
         path = library.folder() + u"/db?mode=rw"_s;
         break;
@@ -183,13 +187,17 @@ void TestDbConnection::acceptsAnyLibraryAndLeavesNoSideFiles_data()
     QTest::addColumn<QString>("relativePath");
     QTest::newRow("own schema") << Accepted::OwnSchema << u"db.Mdb"_s;
     QTest::newRow("foreign types, WAL") << Accepted::ForeignTypesInWalMode << u"db.Mdb"_s;
-    QTest::newRow("odd path") << Accepted::OddPath << u"我的 库 #1/源码 %20 ?x=1 #2.Mdb"_s;
+    QTest::newRow("odd path") << Accepted::OddPath << u"我的 库 #1/源码 %20 x=1 #2.Mdb"_s;
+    QTest::newRow("question mark in path") << Accepted::OddPath << u"我的 库 ?x=1/源码 ?x=2.Mdb"_s;
 }
 
 void TestDbConnection::acceptsAnyLibraryAndLeavesNoSideFiles()
 {
     QFETCH(Accepted, accepted);
     QFETCH(QString, relativePath);
+    if (const auto reason = TestPlatform::missing(TestPlatform::Feature::QuestionMarkInNames);
+        reason && relativePath.contains(u'?'))
+        QSKIP(qPrintable(*reason));
     TestLibrary library(relativePath);
     QVERIFY(library.isValid());
     if (accepted == Accepted::ForeignTypesInWalMode) {

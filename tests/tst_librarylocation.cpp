@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +44,8 @@ private slots:
     void refusalNeverLogsTheSecret();
     void choosesTheLibrary_data();
     void choosesTheLibrary();
+    void installedProgramUsesTheDataFolder_data();
+    void installedProgramUsesTheDataFolder();
 };
 
 void TestLibraryLocation::uriBecomesDriverParameters_data()
@@ -297,6 +300,48 @@ void TestLibraryLocation::choosesTheLibrary()
         QCOMPARE(location.filePath(), programDir.filePath(target));
     else
         QCOMPARE(location.server().databaseName, target);
+}
+
+void TestLibraryLocation::installedProgramUsesTheDataFolder_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<bool>("libraryBeside");
+    QTest::addColumn<bool>("settingsFile");
+    QTest::addColumn<bool>("inDataFolder");
+    QTest::newRow("installed") << true << false << false << true;
+    QTest::newRow("installed, a library beside it") << true << true << false << false;
+    QTest::newRow("installed, a settings file beside it") << true << false << true << false;
+    QTest::newRow("not installed") << false << false << false << false;
+}
+
+void TestLibraryLocation::installedProgramUsesTheDataFolder()
+{
+    QFETCH(bool, installed);
+    QFETCH(bool, libraryBeside);
+    QFETCH(bool, settingsFile);
+    QFETCH(bool, inDataFolder);
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir programDir;
+    QVERIFY(programDir.isValid());
+    const auto make = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(programDir.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    if (installed)
+        QVERIFY(make(LibraryLocation::kInstalledMarkName, QByteArray()));
+    if (libraryBeside)
+        QVERIFY(make(LibraryLocation::kLibraryFileName, QByteArray()));
+    if (settingsFile)
+        QVERIFY(make(LibraryLocation::kSettingsFileName, "library = team.Mdb\n"));
+
+    const LibraryLocation location = LibraryLocation::choose({u"vantrel"_s}, programDir.path());
+    QVERIFY(location.isValid());
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QVERIFY(!dataFolder.isEmpty() && !dataFolder.startsWith(programDir.path()));
+    const QString expected = inDataFolder   ? QDir(dataFolder).filePath(LibraryLocation::kLibraryFileName)
+                             : settingsFile ? programDir.filePath(u"team.Mdb"_s)
+                                            : programDir.filePath(LibraryLocation::kLibraryFileName);
+    QCOMPARE(location.filePath(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestLibraryLocation)

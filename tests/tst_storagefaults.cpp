@@ -1,7 +1,8 @@
+#include "app/MainWindowControls.h"
 #include "support/HelperProcess.h"
 #include "support/MainWindowFixture.h"
 #include "support/PendingChange.h"
-#include "app/MainWindowControls.h"
+#include "support/TestPlatform.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +12,7 @@
 #include <QSqlQuery>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 namespace Main = MainWindowControls;
@@ -33,25 +33,6 @@ QMap<QString, QByteArray> folderContents(const QString &folder)
     return contents;
 }
 
-rlim_t fileSizeLimit()
-{
-    rlimit limit{};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    return limit.rlim_cur;
-}
-
-// With a limit of 0 the file system lets no file of this process grow, as a full disk does; a
-// write past the limit fails with EFBIG instead of ending the process.
-bool setFileSizeLimit(rlim_t bytes)
-{
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{};
-    if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
-        return false;
-    limit.rlim_cur = bytes;
-    return setrlimit(RLIMIT_FSIZE, &limit) == 0;
-}
-
 // What the full storage lacks: a page within SQLite's own page limit, or a byte within the file
 // system's size limit.
 enum class Limit { Pages, Bytes };
@@ -60,6 +41,14 @@ enum class Limit { Pages, Bytes };
 enum class FileFault { Truncated, CutAfterTheFirstPage, Overwritten, Replaced, Deleted };
 constexpr FileFault kFileFaults[]{FileFault::Truncated, FileFault::CutAfterTheFirstPage, FileFault::Overwritten,
                                   FileFault::Replaced, FileFault::Deleted};
+
+// Why this system cannot do that to a file the program holds open, or nothing.
+std::optional<QString> impossible(FileFault fault)
+{
+    if (fault != FileFault::Replaced && fault != FileFault::Deleted)
+        return std::nullopt;
+    return TestPlatform::missing(TestPlatform::Feature::ReplacingOpenFiles);
+}
 
 QString describe(FileFault fault)
 {
@@ -143,8 +132,15 @@ void TestStorageFaults::fullStorageRefusesTheChange()
     QFETCH(PendingChange::Kind, kind);
     QFETCH(Limit, limit);
 
-    const rlim_t usualLimit = fileSizeLimit();
-    const auto restoreLimit = qScopeGuard([usualLimit] { setFileSizeLimit(usualLimit); });
+    // With a limit of 0 the file system lets no file of this process grow, as a full disk does.
+    if (const auto missing = TestPlatform::missing(TestPlatform::Feature::FileSizeLimit);
+        limit == Limit::Bytes && missing)
+        QSKIP(qPrintable(*missing));
+    const qint64 usualLimit = TestPlatform::fileSizeLimit();
+    const auto restoreLimit = qScopeGuard([&] {
+        if (limit == Limit::Bytes)
+            TestPlatform::setFileSizeLimit(usualLimit);
+    });
     const QStringList testConnections = QSqlDatabase::connectionNames();
     QVERIFY(PendingChange::prepare(*m_fixture, kind, kLargeText, [&](PendingChange &change) {
         // The program's own connection is the one its start-up added; the test reaches it by name
@@ -163,7 +159,7 @@ void TestStorageFaults::fullStorageRefusesTheChange()
             QVERIFY(pragma.exec(u"PRAGMA max_page_count = %1"_s.arg(pages)) && pragma.next());
             QCOMPARE(pragma.value(0).toInt(), pages);
         } else {
-            QVERIFY(setFileSizeLimit(0));
+            QVERIFY(TestPlatform::setFileSizeLimit(0));
         }
 
         const QStringList input = change.input();
@@ -171,7 +167,7 @@ void TestStorageFaults::fullStorageRefusesTheChange()
         QCOMPARE(change.press(), change.refusal());
         QCOMPARE(change.input(), input);
 
-        QVERIFY(setFileSizeLimit(usualLimit));
+        QVERIFY(limit != Limit::Bytes || TestPlatform::setFileSizeLimit(usualLimit));
         QVERIFY(pragma.exec(u"PRAGMA max_page_count = %1"_s.arg(unlimitedPages)));
         QCOMPARE(m_fixture->library().bytes(), before);
         QCOMPARE(m_fixture->library().value(u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
@@ -225,6 +221,8 @@ void TestStorageFaults::unreadableFileRefusesTheChange()
 {
     QFETCH(PendingChange::Kind, kind);
     QFETCH(FileFault, fault);
+    if (const auto reason = impossible(fault))
+        QSKIP(qPrintable(*reason));
 
     QVERIFY(PendingChange::prepare(*m_fixture, kind, u"新名"_s, [&](PendingChange &change) {
         m_fixture->library().close();
@@ -254,6 +252,8 @@ void TestStorageFaults::unreadableFileReadsAsEmpty()
 {
     QFETCH(FileFault, fault);
     QFETCH(QStringList, categoriesShown);
+    if (const auto reason = impossible(fault))
+        QSKIP(qPrintable(*reason));
     TestLibrary &library = m_fixture->library();
     library.addCategory(u"甲"_s);
     library.addSnippet(u"代码"_s, u"甲"_s, u"Sub 代码()\nEnd Sub"_s);

@@ -1,6 +1,7 @@
 #include "support/HelperProcess.h"
 #include "support/ToolRun.h"
 #include "support/TestLibrary.h"
+#include "support/TestPlatform.h"
 
 #include "db/DbConnection.h"
 #include "db/Statements.h"
@@ -16,9 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
-#include <pty.h>
-#include <unistd.h>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -47,31 +46,15 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
 // nothing when the terminal could not be made. The progress line is shown from the start.
 std::optional<QString> runOnTerminal(const QStringList &arguments, int *exitCode)
 {
-    int terminal = -1;
-    int side = -1;
-    if (::openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0)
-        return std::nullopt;
-    ::fcntl(terminal, F_SETFL, ::fcntl(terminal, F_GETFL) | O_NONBLOCK);
     QProcess tool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"VANTREL_PROGRESS_DELAY_MS"_s, u"0"_s);
     tool.setProcessEnvironment(environment);
-    tool.setChildProcessModifier([side] { ::dup2(side, STDERR_FILENO); });
-    tool.start(toolPath(), arguments);
-    ::close(side);
-    QByteArray shown;
-    const auto drain = [&shown, terminal] {
-        char buffer[4096];
-        for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;)
-            shown.append(buffer, got);
-    };
-    // Read while it runs, so that a full terminal never holds the tool up.
-    for (int waited = 0; !tool.waitForFinished(50) && waited < 2400; ++waited)
-        drain();
-    drain();
-    ::close(terminal);
+    const std::optional<QByteArray> shown = TestPlatform::runWithStderrOnTerminal(tool, toolPath(), arguments);
+    if (!shown)
+        return std::nullopt;
     *exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-    return QString::fromUtf8(shown);
+    return QString::fromUtf8(*shown);
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -374,6 +357,8 @@ void TestToolVerbs::longWorkShowsProgressOnATerminal()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, what);
+    if (const auto reason = TestPlatform::missing(TestPlatform::Feature::Terminals))
+        QSKIP(qPrintable(*reason));
     QTemporaryDir folder;
     QDir::setCurrent(folder.path());
     QCOMPARE(runTool({u"create"_s, u"db.Mdb"_s, u"--synthetic"_s, u"3000"_s, u"--categories"_s, u"30"_s}).exitCode, 0);
@@ -411,9 +396,11 @@ void TestToolVerbs::failedCreateLeavesNothing()
 {
     QFETCH(QStringList, options);
     QFETCH(int, limitKiB);
+    if (const auto missing = TestPlatform::missing(TestPlatform::Feature::FileSizeLimit))
+        QSKIP(qPrintable(*missing));
     QTemporaryDir folder;
     const QString path = folder.filePath(u"db.Mdb"_s);
-    const ToolRun run = runTool(QStringList{u"create"_s, path} + options, rlim_t(limitKiB) * 1024);
+    const ToolRun run = runTool(QStringList{u"create"_s, path} + options, qint64(limitKiB) * 1024);
     QCOMPARE(run.exitCode, 1);
     // The reason, not just the tool's name, on the tool's own last line below the library's log.
     const QString prefix = u"vantrel-db create: "_s;
@@ -711,6 +698,9 @@ void TestToolVerbs::checkReportsForeignFiles()
 
 void TestToolVerbs::backupWhileAnotherProcessWrites()
 {
+    if (TestPlatform::underWine())
+        QSKIP("under Wine the backup starts over at every write of the other process and does not end within two "
+              "minutes");
     QTemporaryDir folder;
     const QString path = folder.filePath(u"db.Mdb"_s);
     QCOMPARE(runTool({u"create"_s, path, u"--synthetic"_s, u"2000"_s, u"--categories"_s, u"20"_s}).exitCode, 0);

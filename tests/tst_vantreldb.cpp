@@ -1,4 +1,5 @@
 #include "support/TestLibrary.h"
+#include "support/TestPlatform.h"
 
 #include "db/DbConnection.h"
 #include "db/NotesIndex.h"
@@ -155,7 +156,11 @@ void TestVantrelDb::refusesWhateverExists()
         break;
     }
     case Existing::Folder: QVERIFY(QDir().mkdir(path)); break;
-    case Existing::DanglingLink: QVERIFY(QFile::link(library.folder() + u"/nowhere.Mdb"_s, path)); break;
+    case Existing::DanglingLink:
+        if (const auto reason = TestPlatform::missing(TestPlatform::Feature::SymbolicLinks))
+            QSKIP(qPrintable(*reason));
+        QVERIFY(QFile::link(library.folder() + u"/nowhere.Mdb"_s, path));
+        break;
     }
     QFile target(path);
     const QByteArray bytes = target.open(QIODevice::ReadOnly) ? target.readAll() : QByteArray();

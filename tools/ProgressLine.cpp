@@ -1,9 +1,10 @@
 #include "tools/ProgressLine.h"
 
+#include "tools/StandardStreams.h"
+
 #include <QLocale>
 
 #include <cstdio>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -26,7 +27,7 @@ QString duration(qint64 seconds)
 ProgressLine::ProgressLine(QString what, Unit unit)
     : m_what(std::move(what))
     , m_unit(unit)
-    , m_terminal(::isatty(STDERR_FILENO) == 1)
+    , m_terminal(StandardStreams::stderrIsTerminal())
 {
     bool given = false;
     const int delay = qEnvironmentVariableIntValue("VANTREL_PROGRESS_DELAY_MS", &given);

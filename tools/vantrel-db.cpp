@@ -1,6 +1,7 @@
 // vantrel-db: the companion tool. It makes, checks, copies, restores, exports, imports, searches and
 // optimizes library files; the program itself never creates one.
 
+#include "tools/StandardStreams.h"
 #include "tools/LibraryArgument.h"
 #include "tools/ToolCommand.h"
 #include "tools/verbs/Verb.h"
@@ -37,6 +38,7 @@ void logWithoutSecrets(QtMsgType type, const QMessageLogContext &context, const 
 
 int main(int argc, char *argv[])
 {
+    StandardStreams::makeExact();
     g_defaultHandler = qInstallMessageHandler(logWithoutSecrets);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"vantrel-db"_s);

@@ -6,6 +6,7 @@
 #include "archive/LibraryImport.h"
 #include "archive/OnlineBackup.h"
 #include "bench/CaseTimings.h"
+#include "bench/ProcessMemory.h"
 #include "bench/StallWatch.h"
 #include "bench/archive/ArchiveFloor.h"
 #include "db/DbConnection.h"
@@ -21,8 +22,6 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -31,13 +30,6 @@ QTextStream &out()
 {
     static QTextStream stream(stdout);
     return stream;
-}
-
-double peakRssMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
 }
 
 template <typename Work>
@@ -61,12 +53,13 @@ int ArchiveBench::run()
 {
     if (!prepare())
         return 1;
-    const double before = peakRssMb();
+    const double before = ProcessMemory::peakMb();
     exportCase();
     importCase();
     backupCase();
     dailyBackupStall();
-    out() << u"bench: archive_peak_rss_mb before=%1 after=%2"_s.arg(before, 0, 'f', 1).arg(peakRssMb(), 0, 'f', 1)
+    out() << u"bench: archive_peak_rss_mb before=%1 after=%2"_s.arg(before, 0, 'f', 1)
+                 .arg(ProcessMemory::peakMb(), 0, 'f', 1)
           << Qt::endl;
     return m_failed ? 1 : 0;
 }

@@ -19,6 +19,14 @@ TRANSLATION_PACKAGES=(qt6-translations-l10n)
 # The benchmark's cost curve is drawn with Debian's matplotlib.
 PLOT_PACKAGES=(python3-matplotlib)
 
+# The Windows build: the mingw-w64 cross compiler (GCC with posix threads) and NSIS for the installer;
+# its tests run under Wine, the installed program on a virtual display, photographed by ImageMagick.
+WINDOWS_BUILD_PACKAGES=(g++-mingw-w64-x86-64-posix nsis zstd cmake ninja-build qt6-base-dev-tools qt6-translations-l10n)
+WINDOWS_TEST_PACKAGES=(wine64 xvfb xauth imagemagick)
+# Building the Windows Qt, ICU and SQLite from Debian's sources: apt-get source, SQLite's
+# amalgamation (made with tclsh), and the host tools of the same Qt version.
+WINDOWS_TOOLCHAIN_PACKAGES=(dpkg-dev tcl qt6-base-dev qt6-base-dev-tools qt6-base-private-dev)
+
 # Installs whichever of the given Debian packages are missing.
 ensure_packages() {
     local missing=()

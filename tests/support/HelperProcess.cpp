@@ -26,7 +26,9 @@ void HelperProcess::collect()
     m_partial += m_process.readAllStandardOutput();
     qsizetype end;
     while ((end = m_partial.indexOf('\n')) >= 0) {
-        m_lines << QString::fromUtf8(m_partial.left(end));
+        // A Windows C runtime writes "\r\n" to a pipe in text mode.
+        const qsizetype length = end > 0 && m_partial.at(end - 1) == '\r' ? end - 1 : end;
+        m_lines << QString::fromUtf8(m_partial.left(length));
         m_partial.remove(0, end + 1);
     }
 }

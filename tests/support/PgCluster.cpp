@@ -1,4 +1,5 @@
 #include "support/PgCluster.h"
+#include "support/TestPlatform.h"
 
 #include <QCollator>
 #include <QDeadlineTimer>
@@ -13,10 +14,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <csignal>
-#include <pwd.h>
-#include <sys/types.h>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -26,11 +23,6 @@ const QString kInstallLine = u"apt-get install -y postgresql libqt6sql6-psql"_s;
 // The longest path a Unix socket may have, less room for the ".s.PGSQL.5432" the server adds.
 constexpr qsizetype kMaxSocketFolderBytes = 107 - 14;
 constexpr int kServerProgramTimeoutMs = 120'000;
-
-bool runningAsRoot()
-{
-    return ::geteuid() == 0;
-}
 
 // The bin folder of the newest PostgreSQL that Debian installed, or empty.
 QString findServerBinaries()
@@ -61,19 +53,6 @@ QString quotedSetting(const QString &value)
     QString text = value;
     text.replace(u'\'', u"''"_s);
     return u'\'' + text + u'\'';
-}
-
-bool processGone(qint64 pid)
-{
-    if (::kill(pid_t(pid), 0) != 0)
-        return true;
-    // A killed postmaster whose parent never reaps it lingers as a zombie: it holds nothing.
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype end = line.lastIndexOf(')');
-    return end >= 0 && line.size() > end + 2 && line.at(end + 2) == 'Z';
 }
 
 } // namespace
@@ -147,15 +126,11 @@ bool PgCluster::prepareFolder()
     if (QFile::encodeName(socketFolder()).size() > kMaxSocketFolderBytes)
         return fail(u"the temporary folder %1 is too long to hold a Unix socket; set TMPDIR to a shorter one"_s.arg(
             socketFolder()));
-    if (runningAsRoot()) {
-        const passwd *user = ::getpwnam(kServerUser);
-        if (!user)
-            return fail(u"the server refuses to run as root and the user %1 that runs it is missing; scripts/test "
-                        u"makes it, or: useradd --system --no-create-home --shell /usr/sbin/nologin %1"_s.arg(
-                            QString::fromLatin1(kServerUser)));
-        if (::chown(QFile::encodeName(socketFolder()).constData(), user->pw_uid, user->pw_gid) != 0)
-            return fail(u"cannot hand %1 to the user %2"_s.arg(socketFolder(), QString::fromLatin1(kServerUser)));
-    }
+    QString error;
+    if (TestPlatform::runningAsRoot() && !TestPlatform::handTo(socketFolder(), kServerUser, &error))
+        return fail(u"the server refuses to run as root and runs as %1: %2; scripts/test makes the user, or: "
+                    u"useradd --system --no-create-home --shell /usr/sbin/nologin %1"_s.arg(
+                        QString::fromLatin1(kServerUser), error));
     // The server's user must reach the folder through every parent, not only own it.
     if (!runServerProgram(u"/usr/bin/test"_s, {u"-w"_s, socketFolder()}, kServerProgramTimeoutMs))
         return fail(u"the user %1 cannot write to %2 (a parent folder is closed to it); set TMPDIR to a folder it "
@@ -184,7 +159,7 @@ bool PgCluster::runServerProgram(const QString &program, const QStringList &argu
     // The server's user may not be allowed into this process's working folder.
     process.setWorkingDirectory(socketFolder());
     process.setProcessChannelMode(QProcess::MergedChannels);
-    if (runningAsRoot())
+    if (TestPlatform::runningAsRoot())
         process.start(u"runuser"_s,
                       QStringList{u"-u"_s, QString::fromLatin1(kServerUser), u"--"_s, program} + arguments);
     else
@@ -257,7 +232,7 @@ bool PgCluster::pause(bool paused)
     const qint64 pid = postmasterPid();
     if (!m_running || pid < 0)
         return fail(u"the server is not running"_s);
-    if (::kill(pid_t(pid), paused ? SIGSTOP : SIGCONT) != 0)
+    if (!TestPlatform::pauseProcess(pid, paused))
         return fail(u"cannot signal the postmaster %1"_s.arg(pid));
     return true;
 }
@@ -277,11 +252,11 @@ bool PgCluster::kill(KillMode mode)
     const qint64 pid = postmasterPid();
     if (pid < 0)
         return fail(u"no postmaster.pid in "_s + m_dataDir);
-    if (::kill(pid_t(pid), SIGKILL) != 0)
+    if (!TestPlatform::killAbruptly(pid))
         return fail(u"cannot kill the postmaster %1"_s.arg(pid));
     m_running = false;
     QDeadlineTimer deadline(10'000);
-    while (!processGone(pid)) {
+    while (!TestPlatform::processGone(pid)) {
         if (deadline.hasExpired())
             return fail(u"the postmaster %1 outlived SIGKILL"_s.arg(pid));
         QThread::msleep(20);

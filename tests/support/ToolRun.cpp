@@ -1,21 +1,13 @@
 #include "support/ToolRun.h"
+#include "support/TestPlatform.h"
 
 #include <QProcess>
 
-#include <csignal>
-
-ToolRun runTool(const QStringList &arguments, std::optional<rlim_t> fileSizeLimit, PastTheLimit past)
+ToolRun runTool(const QStringList &arguments, std::optional<qint64> fileSizeLimit, PastTheLimit past)
 {
     QProcess tool;
-    if (fileSizeLimit) {
-        tool.setChildProcessModifier([limit = *fileSizeLimit, past] {
-            std::signal(SIGXFSZ, past == PastTheLimit::Fails ? SIG_IGN : SIG_DFL);
-            rlimit size{};
-            getrlimit(RLIMIT_FSIZE, &size);
-            size.rlim_cur = limit;
-            setrlimit(RLIMIT_FSIZE, &size);
-        });
-    }
+    if (fileSizeLimit)
+        TestPlatform::limitFileSize(tool, *fileSizeLimit, past == PastTheLimit::Kills);
     tool.start(toolPath(), arguments);
     if (!tool.waitForFinished(120000) || tool.exitStatus() != QProcess::NormalExit)
         return {-1, tool.readAllStandardOutput(), QString::fromUtf8(tool.readAllStandardError())};

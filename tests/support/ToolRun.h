@@ -5,7 +5,6 @@
 #include <QStringList>
 
 #include <optional>
-#include <sys/resource.h>
 
 // vantrel-db run as a user runs it, as a process of its own.
 struct ToolRun {
@@ -22,7 +21,9 @@ enum class PastTheLimit {
     Kills,
 };
 
-ToolRun runTool(const QStringList &arguments, std::optional<rlim_t> fileSizeLimit = std::nullopt,
+// With a file size limit (where the system has one: TestPlatform says), on storage that is full
+// beyond that size.
+ToolRun runTool(const QStringList &arguments, std::optional<qint64> fileSizeLimit = std::nullopt,
                 PastTheLimit past = PastTheLimit::Fails);
 // The path of the tool, for a test that drives the process itself.
 QString toolPath();
