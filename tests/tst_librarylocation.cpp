@@ -1,4 +1,5 @@
 #include "db/LibraryLocation.h"
+#include "support/TestPlatform.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,8 +7,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 Q_DECLARE_METATYPE(LibraryLocation::Kind)
@@ -262,6 +261,11 @@ void TestLibraryLocation::choosesTheLibrary()
     QFETCH(Kind, kind);
     QFETCH(QString, target);
 
+    const bool linked = settings == Settings::DanglingLink || settings == Settings::LinkLoop || settings == Settings::Device;
+    if (const auto lacking = TestPlatform::missing(linked ? TestPlatform::Feature::SymbolicLinks
+                                                          : TestPlatform::Feature::Fifos);
+        lacking && (linked || settings == Settings::Fifo))
+        QSKIP(qPrintable(*lacking));
     QTemporaryDir programDir;
     QVERIFY(programDir.isValid());
     const QString settingsPath = programDir.filePath(LibraryLocation::kSettingsFileName);
@@ -277,7 +281,7 @@ void TestLibraryLocation::choosesTheLibrary()
         QVERIFY(QFile::link(programDir.filePath(u"other.ini"_s), settingsPath));
         QVERIFY(QFile::link(settingsPath, programDir.filePath(u"other.ini"_s)));
     } else if (settings == Settings::Fifo) {
-        QCOMPARE(::mkfifo(QFile::encodeName(settingsPath).constData(), 0600), 0);
+        QVERIFY(TestPlatform::makeFifo(settingsPath));
     } else if (settings == Settings::Device) {
         QVERIFY(QFile::link(u"/dev/zero"_s, settingsPath));
     } else if (settings == Settings::Oversized) {

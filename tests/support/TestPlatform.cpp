@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -53,6 +54,11 @@ bool killAbruptly(qint64 pid)
 bool pauseProcess(qint64 pid, bool paused)
 {
     return ::kill(pid_t(pid), paused ? SIGSTOP : SIGCONT) == 0;
+}
+
+bool makeFifo(const QString &path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
 }
 
 bool underWine()

@@ -32,9 +32,13 @@ enum class Feature {
     QuestionMarkInNames,
     // A pseudo-terminal handed to a process as its stderr.
     Terminals,
+    // A named pipe in the file system, which blocks whoever opens it for reading.
+    Fifos,
 };
 // Why this system lacks the feature, or nothing when it has it.
 std::optional<QString> missing(Feature feature);
+// Makes a named pipe at path.
+bool makeFifo(const QString &path);
 // True for a Windows executable that runs under Wine on another system.
 bool underWine();
 // The limit this process runs with now.

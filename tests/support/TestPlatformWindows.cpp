@@ -39,6 +39,11 @@ bool killAbruptly(qint64 pid)
     return killed;
 }
 
+bool makeFifo(const QString &)
+{
+    return false;
+}
+
 bool pauseProcess(qint64, bool)
 {
     // The server tests that stop a process run on POSIX systems only.
@@ -61,6 +66,7 @@ std::optional<QString> missing(Feature feature)
         return u"Windows refuses to rename over or delete a file that SQLite holds open"_s;
     case Feature::QuestionMarkInNames: return u"Windows file names cannot hold a question mark"_s;
     case Feature::Terminals: return u"the tests hand no pseudo-terminal to a process on Windows"_s;
+    case Feature::Fifos: return u"Windows has no named pipes in the file system"_s;
     }
     return std::nullopt;
 }
