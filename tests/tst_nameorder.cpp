@@ -224,8 +224,9 @@ void TestNameOrder::sortAgreesWithTheCollator()
 }
 
 // The sort of a long listing gives the window its turns all the way through: the first one after
-// a small part of the names has been put in order, the last one once all of them are, so that the
-// window waits neither for the first sorting of every name nor for the final merges.
+// a small part of the names has been put in order, others while the sorted runs are merged, the
+// last one once all of them are, so that the window waits neither for the first sorting of every
+// name, nor for the merges, nor for the end.
 void TestNameOrder::longSortHandsBackBetweenShortSteps()
 {
     constexpr int kCount = 100000;
@@ -240,20 +241,38 @@ void TestNameOrder::longSortHandsBackBetweenShortSteps()
             ids.append(names.at(i).id);
         return ids;
     };
+    // The longest stretch already in order: a run's length while runs are sorted, longer while they
+    // are merged, every name at the end. The names compare in code point order as in reading order.
+    const auto longestOrderedStretch = [&names] {
+        qsizetype longest = 1;
+        qsizetype current = 1;
+        for (qsizetype i = 1; i < names.size(); ++i) {
+            current = names.at(i - 1).name < names.at(i).name ? current + 1 : 1;
+            longest = std::max(longest, current);
+        }
+        return longest;
+    };
     int turns = 0;
     qsizetype movedAtFirstTurn = -1;
+    qsizetype stretchAtFirstTurn = 0;
+    bool turnWhileMerging = false;
     QList<qint64> orderAtLastTurn;
     names.sort([&] {
         orderAtLastTurn = order();
+        const qsizetype stretch = longestOrderedStretch();
         if (turns++ == 0) {
             movedAtFirstTurn = 0;
             for (qsizetype i = 0; i < orderAtLastTurn.size(); ++i)
                 movedAtFirstTurn += orderAtLastTurn.at(i) == i ? 0 : 1;
+            stretchAtFirstTurn = stretch;
+        } else if (stretch > stretchAtFirstTurn * 3 / 2 && stretch < kCount) {
+            turnWhileMerging = true;
         }
     });
     QVERIFY2(turns > 0, "the sort never handed control back");
     QVERIFY2(movedAtFirstTurn <= kCount / 10,
              qPrintable(u"%1 of %2 names had been put in order at the first turn"_s.arg(movedAtFirstTurn).arg(kCount)));
+    QVERIFY2(turnWhileMerging, "the sort never handed control back while it merged its runs");
     QVERIFY2(orderAtLastTurn == order(), "the sort went on after its last turn");
     for (qsizetype i = 1; i < names.size(); ++i)
         QVERIFY(names.at(i - 1).name < names.at(i).name);
