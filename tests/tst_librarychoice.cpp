@@ -8,6 +8,7 @@
 #include "db/LibraryLocation.h"
 #include "db/Schema.h"
 #include "support/Patience.h"
+#include "support/TestPlatform.h"
 
 #include <QApplication>
 #include <QFile>
@@ -18,7 +19,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -119,7 +119,7 @@ void TestLibraryChoice::refusedLocationEndsTheProgram()
     if (choice.given == Given::CommandLine) {
         arguments << LibraryLocation::kLibraryOption << choice.text;
     } else if (choice.given == Given::Fifo) {
-        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(choice.text)).constData(), 0600), 0);
+        QVERIFY(TestPlatform::makeFifo(dir.filePath(choice.text)));
         arguments << LibraryLocation::kLibraryOption << dir.filePath(choice.text);
     } else {
         QFile settings(dir.filePath(LibraryLocation::kSettingsFileName));
