@@ -24,10 +24,6 @@
 
 #include <sqlite3.h>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -438,21 +434,6 @@ bool DbConnection::fileInPlace() const
 {
     // A server's database has no file to be replaced under the program.
     return m_open && (m_server || fileIdOf(m_path) == m_fileId);
-}
-
-std::optional<DbConnection::FileId> DbConnection::fileIdOf(const QString &path)
-{
-#ifdef Q_OS_UNIX
-    struct stat status {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return std::nullopt;
-    return FileId{quint64(status.st_dev), quint64(status.st_ino)};
-#else
-    // Windows keeps an open file from being renamed or deleted: the name always stays with it.
-    Q_UNUSED(path);
-    return FileId{};
-#endif
 }
 
 QSqlDatabase DbConnection::database() const
