@@ -108,6 +108,7 @@ void MainWindow::wireQuickSearch()
         return;
     const QString path = 数据库连接.path();
     m_quickSearch = new QuickSearch(path, QuickSearchIndex::pathFor(path), this);
+    m_quickSearch->followOwnChanges(数据库连接.database());
     m_quickSearchBox = new QuickSearchBox(*m_quickSearch, this);
     connect(m_quickSearchBox, &QuickSearchBox::hitChosen, this, &MainWindow::showQuickSearchHit);
     for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_K), QKeySequence(Qt::CTRL | Qt::Key_P)}) {

@@ -6,6 +6,7 @@
 #include "db/SqliteStatement.h"
 
 #include <QObject>
+#include <QSqlDatabase>
 #include <QString>
 
 #include <atomic>
@@ -28,6 +29,7 @@ struct QuickSearchHit {
     qsizetype markLength = 0;
 };
 
+class OwnSnippetChanges;
 class QuickSearch;
 
 // One search, for one text typed: the hits in their final order (by field group, then in the
@@ -75,7 +77,13 @@ public:
     // indexPath empty: no index, every search compares all snippets' texts.
     QuickSearch(QString libraryPath, QString indexPath, QObject *parent = nullptr);
     ~QuickSearch() override;
+    QuickSearch(const QuickSearch &) = delete;
+    QuickSearch &operator=(const QuickSearch &) = delete;
 
+    // The program's own connection to the library, which must stay open while this object lives:
+    // its commits, when no other connection committed, are brought into the list of snippets and
+    // the index row by row instead of having both read and built again.
+    void followOwnChanges(const QSqlDatabase &connection);
     // Begins a search; the run must end before this object.
     std::unique_ptr<QuickSearchRun> start(QStringView typed);
     // Starts reading the list of snippets and building the index, if they are not current, so
@@ -96,6 +104,10 @@ private:
     // Notes a change of the library since the last look, dropping what no longer holds and
     // starting to read and build it again. The current data version.
     qint64 refresh();
+    // Brings the own connection's changes into the list and the index; false when they cannot
+    // be, and both must be read and built again.
+    bool takeOwnChanges();
+    void dropAll(qint64 othersVersion);
     // The library's data version as this connection sees it now.
     qint64 currentVersion();
     void startDirectoryLoad();
@@ -114,6 +126,13 @@ private:
     qint64 m_knownVersion = -1;
     std::shared_ptr<const QuickSearchDirectory> m_directory;
     bool m_indexCurrent = false;
+    // The snippets written since the index was built, by ID, ascending: the index may lack their
+    // texts, so every search compares them beside its candidates.
+    std::vector<qint64> m_outsideIndex;
+    std::unique_ptr<OwnSnippetChanges> m_own;
+    // The own connection's data version when the list and the index were last current: while it
+    // stays, every commit seen was the program's own.
+    qint64 m_othersBase = -1;
 
     // A worker and the flag that stops it; one for the list, one for the index.
     struct Worker {

@@ -32,6 +32,9 @@ public:
     // window can repaint while a million names are sorted.
     void sort(const std::function<void()> &betweenSteps = {});
 
+    // Whether a stands before b in this order: to place a few names among many sorted already.
+    bool precedes(const IdAndName &a, const IdAndName &b) const;
+
     qsizetype size() const;
     // Once sorted: index 0 is the first in ascending order.
     const IdAndName &at(qsizetype index) const;

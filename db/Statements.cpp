@@ -457,6 +457,10 @@ const QString kQuickSearchRowsFrom =
     u"SELECT \"ID\", 源码名称, 源码分类, 代码区域, 引用Api, 引用数据, 引用常量, 源码备注 FROM 源码数据库 "
     u"WHERE \"ID\" >= :id ORDER BY \"ID\" LIMIT :limit"_s;
 const QString kDataVersion = u"PRAGMA data_version"_s;
+const QString kSnippetTableWithoutRowId =
+    u"SELECT wr FROM pragma_table_list WHERE schema = 'main' AND name = '源码数据库'"_s;
+const QString kSnippetTableKey = u"SELECT name, type FROM pragma_table_info('源码数据库') WHERE pk > 0"_s;
+const QString kQuickSearchDirectoryRow = u"SELECT \"ID\", 源码名称, 源码分类 FROM 源码数据库 WHERE \"ID\" = :id"_s;
 
 QStringList createQuickSearchIndex()
 {

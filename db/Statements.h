@@ -185,6 +185,12 @@ extern const QString kQuickSearchTexts;
 extern const QString kQuickSearchRowsFrom;
 // The changes made by commits of other connections since this one last asked.
 extern const QString kDataVersion;
+// Whether the snippets' table is WITHOUT ROWID (1), and its primary key's columns and types: to
+// tell whether its row IDs are the snippets' IDs.
+extern const QString kSnippetTableWithoutRowId;
+extern const QString kSnippetTableKey;
+// One snippet's ID, name and category, by its ID :id.
+extern const QString kQuickSearchDirectoryRow;
 // The index file beside a library: what it was built from, and the trigrams of every snippet's
 // seven fields (rowid: the snippet's ID), folded as the trigram tokenizer folds them.
 QStringList createQuickSearchIndex();

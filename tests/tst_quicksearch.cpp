@@ -1,3 +1,5 @@
+#include "app/MainWindowControls.h"
+#include "ui/MessageRoutine.h"
 #include "browser/OutputBox.h"
 #include "browser/QuickSearchBox.h"
 #include "browser/QuickSearchHits.h"
@@ -7,11 +9,15 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QListView>
 #include <QRadioButton>
@@ -59,6 +65,9 @@ private slots:
     void enterShowsTheHitWithTheWordSelected();
     void keystrokeDuringALongSearchDropsIt();
     void staysExactWhileAnotherConnectionChangesRows();
+    void ownChangesKeepTheIndex_data();
+    void ownChangesKeepTheIndex();
+    void anotherCommitBesideOwnChangesIsNotMissed();
     void deletedIndexIsBuiltAgainWithTheSameHits();
     void libraryStaysAnOrdinaryFile_data();
     void libraryStaysAnOrdinaryFile();
@@ -77,6 +86,8 @@ private:
     void typeKeys(const QString &text);
     ListedHits listed() const;
     void waitForIndex();
+    // When the index file now in place was written.
+    QDateTime indexWritten() const;
     // Closes the box and ends the program, as the user does; the library and the index stay.
     void endProgram();
 
@@ -111,6 +122,8 @@ void TestQuickSearch::open(Qt::Key key)
     if (!m_started)
         QVERIFY(m_program->start());
     m_started = true;
+    // As the user's click on it does once a dialog has closed.
+    QApplication::setActiveWindow(&m_program->window());
     QTest::keyClick(&m_program->window(), key, Qt::ControlModifier);
     QVERIFY(box());
     QTRY_VERIFY(box()->isVisible());
@@ -151,6 +164,11 @@ void TestQuickSearch::waitForIndex()
     const auto *search = m_program->window().findChild<QuickSearch *>();
     QVERIFY(search);
     QTRY_VERIFY_WITH_TIMEOUT(search->indexInUse(), 20000);
+}
+
+QDateTime TestQuickSearch::indexWritten() const
+{
+    return QFileInfo(QuickSearchIndex::pathFor(m_program->library().path())).lastModified();
 }
 
 void TestQuickSearch::endProgram()
@@ -368,6 +386,109 @@ void TestQuickSearch::staysExactWhileAnotherConnectionChangesRows()
     waitForIndex();
     retype(u"needle"_s);
     QCOMPARE(listed(), (ListedHits{{u"四"_s, u"备注"_s}, {u"五"_s, u"子程序代码"_s}, {u"一"_s, u"子程序代码"_s}}));
+}
+
+enum class OwnChange { SaveSnippet, DeleteSnippet, RenameCategory, DeleteCategory };
+Q_DECLARE_METATYPE(OwnChange)
+
+void TestQuickSearch::ownChangesKeepTheIndex_data()
+{
+    QTest::addColumn<OwnChange>("change");
+    QTest::addColumn<ListedHits>("hits");
+    const QString code = u"子程序代码"_s;
+    const QString notes = u"备注"_s;
+    QTest::newRow("a snippet saved") << OwnChange::SaveSnippet
+                                     << ListedHits{{u"二"_s, notes}, {u"三"_s, code}, {u"新"_s, code}, {u"一"_s, code}};
+    QTest::newRow("a snippet deleted") << OwnChange::DeleteSnippet << ListedHits{{u"二"_s, notes}, {u"三"_s, code}};
+    QTest::newRow("a category renamed") << OwnChange::RenameCategory
+                                        << ListedHits{{u"二"_s, notes}, {u"三"_s, code}, {u"一"_s, code}};
+    QTest::newRow("a category deleted") << OwnChange::DeleteCategory << ListedHits{{u"三"_s, code}};
+}
+
+// The program's own saves and deletions are brought into what the quick search holds: the next
+// search through the index finds exactly the rows as they now are, and the index is not built
+// again for it.
+void TestQuickSearch::ownChangesKeepTheIndex()
+{
+    QFETCH(OwnChange, change);
+    QFETCH(ListedHits, hits);
+    TestLibrary &library = m_program->library();
+    library.addCategory(u"类"_s);
+    library.addCategory(u"别类"_s);
+    library.addSnippet(u"一"_s, u"类"_s, u"needle"_s);
+    library.addSnippet(u"二"_s, u"类"_s, {}, {}, {}, {}, u"needle"_s);
+    library.addSnippet(u"三"_s, u"别类"_s, u"a Needle"_s);
+    library.addSnippet(u"四"_s, u"别类"_s, u"haystack"_s);
+    open();
+    type(u"needle"_s);
+    waitForIndex();
+    const QDateTime built = indexWritten();
+    QTest::keyClick(box()->lineEdit(), Qt::Key_Escape);
+
+    m_program->messages().answerNext(MessageRoutine::kYesResult);
+    switch (change) {
+    case OwnChange::SaveSnippet:
+        QVERIFY(m_program->whileDialogOpen(u"按钮1"_s, [](QDialog *dialog) {
+            QVERIFY(DialogUser::fillInSnippet(dialog, {0, u"新"_s, u"类"_s, u"new NEEDLE"_s, {}, {}, {}, {}}));
+            DialogUser::press(dialog, u"按钮1"_s);
+        }));
+        break;
+    case OwnChange::DeleteSnippet:
+        m_program->doubleClick(m_program->itemNamed(u"类"_s));
+        m_program->click(m_program->itemNamed(u"一"_s));
+        m_program->control<QPushButton>(MainWindowControls::kDeleteSnippetButton)->click();
+        break;
+    case OwnChange::RenameCategory:
+    case OwnChange::DeleteCategory:
+        QVERIFY(m_program->whileDialogOpen(u"按钮4"_s, [change](QDialog *dialog) {
+            const int row = DialogUser::rowNamed(dialog, u"类"_s);
+            if (change == OwnChange::DeleteCategory) {
+                DialogUser::markRow(dialog, row);
+                DialogUser::press(dialog, u"按钮4"_s);
+            } else {
+                DialogUser::pickRow(dialog, row);
+                DialogUser::paste(dialog->findChild<QLineEdit *>(u"编辑框4"_s), u"新类"_s);
+                DialogUser::press(dialog, u"按钮2"_s);
+            }
+        }));
+        break;
+    }
+
+    open();
+    retype(u"needle"_s);
+    QCOMPARE(listed(), hits);
+    const auto *search = m_program->window().findChild<QuickSearch *>();
+    QVERIFY(search->indexInUse());
+    QCOMPARE(indexWritten(), built);
+    if (change == OwnChange::RenameCategory) {
+        retype(u"新类"_s);
+        QCOMPARE(listed().size(), 2);
+    }
+}
+
+// A commit of another program that falls between the program's own is not taken for one of them.
+void TestQuickSearch::anotherCommitBesideOwnChangesIsNotMissed()
+{
+    TestLibrary &library = m_program->library();
+    library.addCategory(u"类"_s);
+    library.addSnippet(u"一"_s, u"类"_s, u"needle"_s);
+    open();
+    type(u"needle"_s);
+    waitForIndex();
+    QTest::keyClick(box()->lineEdit(), Qt::Key_Escape);
+    QVERIFY(m_program->whileDialogOpen(u"按钮1"_s, [&library](QDialog *dialog) {
+        QVERIFY(library.exec(u"INSERT INTO 源码数据库(源码名称, 源码分类, 代码区域) VALUES ('外', '类', 'needle')"_s));
+        QVERIFY(DialogUser::fillInSnippet(dialog, {0, u"新"_s, u"类"_s, u"needle"_s, {}, {}, {}, {}}));
+        DialogUser::press(dialog, u"按钮1"_s);
+    }));
+    QVERIFY(library.exec(u"UPDATE 源码数据库 SET 源码备注 = 'needle' WHERE 源码名称 = '一'"_s));
+    open();
+    retype(u"needle"_s);
+    const ListedHits expected{{u"外"_s, u"子程序代码"_s}, {u"新"_s, u"子程序代码"_s}, {u"一"_s, u"子程序代码"_s}};
+    QCOMPARE(listed(), expected);
+    waitForIndex();
+    retype(u"needle"_s);
+    QCOMPARE(listed(), expected);
 }
 
 void TestQuickSearch::deletedIndexIsBuiltAgainWithTheSameHits()
