@@ -58,6 +58,7 @@ private slots:
     void init();
     void cleanup();
     void opensOnBothShortcutsAndEscGivesFocusBack();
+    void clickElsewhereClosesTheBox();
     void findsWordsInEveryField_data();
     void findsWordsInEveryField();
     void hitsComeByFieldThenName();
@@ -198,6 +199,43 @@ void TestQuickSearch::opensOnBothShortcutsAndEscGivesFocusBack()
         QVERIFY(!box()->isVisible());
         QCOMPARE(QApplication::focusWidget(), m_program->tree());
     }
+}
+
+void TestQuickSearch::clickElsewhereClosesTheBox()
+{
+    m_program->library().addCategory(u"网络"_s);
+    m_program->library().addSnippet(u"读取端口"_s, u"网络"_s, u"Socket"_s);
+    open();
+    type(u"sock"_s);
+    // Inside the box, beside its controls: it stays, and so does the focus.
+    QTest::mouseClick(box(), Qt::LeftButton, {}, QPoint(2, 2));
+    QVERIFY(box()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), box()->lineEdit());
+
+    // On a control that takes the focus: the box closes and the focus stays there.
+    QTest::mouseClick(m_program->tree()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(!box()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), m_program->tree());
+
+    // On one that takes none: the box closes all the same.
+    open();
+    QCOMPARE(box()->lineEdit()->text(), u"sock"_s);
+    QWidget *surface = &m_program->window();
+    QPoint bare;
+    for (int y = surface->height() - 1; y > 0 && bare.isNull(); y -= 4) {
+        for (int x = 1; x < surface->width() && bare.isNull(); x += 4) {
+            if (!surface->childAt(x, y))
+                bare = QPoint(x, y);
+        }
+    }
+    QVERIFY(!bare.isNull());
+    QTest::mouseClick(surface, Qt::LeftButton, {}, bare);
+    QVERIFY(!box()->isVisible());
+
+    // Tab leaves it too.
+    open();
+    QTest::keyClick(box()->lineEdit(), Qt::Key_Tab);
+    QVERIFY(!box()->isVisible());
 }
 
 void TestQuickSearch::findsWordsInEveryField_data()
