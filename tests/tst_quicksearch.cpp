@@ -261,7 +261,15 @@ void TestQuickSearch::findsWordsInEveryField_data()
     QTest::newRow("ASCII case folded") << u"SOCKET"_s << ListedHits{{u"Epsilon"_s, code}};
     QTest::newRow("Kelvin sign is k") << u"kelvin"_s << ListedHits{{u"Epsilon"_s, u"备注"_s}};
     QTest::newRow("Greek folded") << u"ΣΟΦΊΑ"_s << ListedHits{{u"Epsilon"_s, u"数据类型"_s}};
-    QTest::newRow("sharp s stays apart from ss") << u"strasse"_s << ListedHits{};
+    const ListedHits sharpS{{u"Epsilon"_s, u"备注"_s}, {u"Eta"_s, u"Dll声明"_s}};
+    QTest::newRow("ss finds sharp s") << u"strasse"_s << sharpS;
+    QTest::newRow("sharp s finds ss") << u"Straße"_s << sharpS;
+    QTest::newRow("capital sharp s") << u"STRAẞE"_s << sharpS;
+    QTest::newRow("a lone s does not split sharp s") << u"stras"_s << ListedHits{{u"Eta"_s, u"Dll声明"_s}};
+    QTest::newRow("fi finds the ligature") << u"FILE"_s << ListedHits{{u"Alpha打开"_s, code}, {u"Eta"_s, code}};
+    QTest::newRow("the ligature finds fi") << u"ﬁle"_s << ListedHits{{u"Alpha打开"_s, code}, {u"Eta"_s, code}};
+    QTest::newRow("Greek ligature") << u"ΑΙ"_s << ListedHits{{u"Eta"_s, u"常量"_s}};
+    QTest::newRow("Armenian ligature") << u"ԵՒ"_s << ListedHits{{u"Eta"_s, u"数据类型"_s}};
     QTest::newRow("astral letters folded") << u"\U00010400"_s << ListedHits{{u"Zeta"_s, u"备注"_s}};
     QTest::newRow("astral symbol") << u"😀"_s << ListedHits{{u"Zeta"_s, code}};
     QTest::newRow("one character") << u"箱"_s << ListedHits{{u"Alpha打开"_s, u"分类"_s}, {u"Beta"_s, u"分类"_s}};
@@ -283,6 +291,7 @@ void TestQuickSearch::findsWordsInEveryField()
     library.addSnippet(u"Epsilon"_s, u"杂项"_s, u"Dim s As Socket"_s, {}, u"σοφία"_s, {},
                        u"温度 \u212Aelvin, Straße"_s);
     library.addSnippet(u"Zeta"_s, u"杂项"_s, u"表情 😀"_s, {}, {}, {}, u"Deseret \U00010428"_s);
+    library.addSnippet(u"Eta"_s, u"杂项"_s, u"Open \uFB01le"_s, u"STRASSE"_s, u"\u0587"_s, u"\u1FB3 tail"_s);
     open();
     type(typed);
     QCOMPARE(listed(), hits);
@@ -323,6 +332,8 @@ void TestQuickSearch::enterShowsTheHitWithTheWordSelected_data()
     QTest::newRow("code") << u"writefile"_s << u"单选框1"_s << u"WriteFile"_s;
     QTest::newRow("constants, after CR LF lines") << u"ERROR_"_s << u"单选框4"_s << u"ERROR_"_s;
     QTest::newRow("notes, second word first") << u"zz9 提示"_s << u"单选框5"_s << u"提示"_s;
+    QTest::newRow("notes, a letter folded into two") << u"MASSE"_s << u"单选框5"_s << u"Maße"_s;
+    QTest::newRow("notes, a ligature") << u"FIX"_s << u"单选框5"_s << u"\uFB01x"_s;
     QTest::newRow("name: the code view, nothing selected") << u"目标"_s << u"单选框1"_s << QString();
 }
 
@@ -340,11 +351,19 @@ void TestQuickSearch::enterShowsTheHitWithTheWordSelected()
         code += u"行 %1\r\n"_s.arg(line);
     code += u"调用 WriteFile(h)\r\n"_s;
     const int id = library.addSnippet(u"目标"_s, u"文件"_s, code, {}, {}, u"A = 1\r\nB = 2\r\nERROR_SUCCESS = 0"_s,
-                                      u"注：前面的提示 zz9"_s);
+                                      u"注：前面的提示 zz9，Maße \uFB01x"_s);
     library.addSnippet(u"另一个"_s, u"文件"_s);
     open();
     type(typed);
     QCOMPARE(box()->hitList()->model()->rowCount(), 1);
+    // The hit's line marks the very characters that will be selected.
+    const QModelIndex hit = box()->hitList()->model()->index(0, 0);
+    if (!selected.isEmpty())
+        QCOMPARE(hit.data(QuickSearchHits::ContextRole)
+                     .toString()
+                     .mid(hit.data(QuickSearchHits::MarkStartRole).toInt(),
+                          hit.data(QuickSearchHits::MarkLengthRole).toInt()),
+                 selected);
     QTest::keyClick(box()->lineEdit(), Qt::Key_Return);
     QVERIFY(!box()->isVisible());
 
