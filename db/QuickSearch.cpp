@@ -238,6 +238,7 @@ QuickSearch::~QuickSearch()
 {
     m_directoryWorker.end();
     m_indexWorker.end();
+    keepIndexForNextSession();
 }
 
 void QuickSearch::openIndex()
@@ -264,10 +265,38 @@ void QuickSearch::adoptExistingIndex()
     const qint64 version = currentVersion();
     const std::optional<QuickSearchIndex::LibraryStamp> now = QuickSearchIndex::stampOf(m_libraryPath);
     m_library.exec(u"COMMIT"_s);
-    if (now && !now->wal && *now == *built) {
+    const std::optional<std::vector<qint64>> written = QuickSearchIndex::writtenSince(m_index->handle());
+    if (now && !now->wal && *now == *built && written) {
         m_indexCurrent = true;
         m_knownVersion = version;
+        m_outsideIndex = *written;
     }
+}
+
+// After the program's own changes the library's header no longer shows the state the index was
+// built from. When every commit since was the program's own, the index, with the snippets written
+// since, still holds the library as it is now: it is stamped with that state, so that the next
+// session can use it instead of building it again.
+void QuickSearch::keepIndexForNextSession()
+{
+    if (!m_own || !m_indexCurrent)
+        return;
+    const qint64 othersBefore = m_own->othersVersion();
+    if (othersBefore != m_othersBase || !m_library.exec(u"BEGIN"_s))
+        return;
+    const qint64 version = currentVersion();
+    const std::optional<QuickSearchIndex::LibraryStamp> now = QuickSearchIndex::stampOf(m_libraryPath);
+    m_library.exec(u"COMMIT"_s);
+    if (!now || now->wal || m_own->othersVersion() != m_othersBase || (!m_ownCommitted && version == m_knownVersion))
+        return;
+    if (version != m_knownVersion) {
+        for (const OwnSnippetChanges::Change &change : m_own->take()) {
+            if (change.kind == OwnSnippetChanges::Kind::Written)
+                m_outsideIndex.push_back(change.id);
+        }
+    }
+    if (m_outsideIndex.size() <= kMostOutsideIndex)
+        QuickSearchIndex::restamp(m_indexPath, *now, m_outsideIndex);
 }
 
 qint64 QuickSearch::currentVersion()
@@ -326,6 +355,7 @@ bool QuickSearch::takeOwnChanges()
     if (!directory)
         return false;
     m_directory = std::move(directory);
+    m_ownCommitted = true;
     std::sort(m_outsideIndex.begin(), m_outsideIndex.end());
     m_outsideIndex.erase(std::unique(m_outsideIndex.begin(), m_outsideIndex.end()), m_outsideIndex.end());
     if (m_outsideIndex.size() > kMostOutsideIndex) {
@@ -340,6 +370,7 @@ void QuickSearch::dropAll(qint64 othersVersion)
     m_directory.reset();
     m_indexCurrent = false;
     m_outsideIndex.clear();
+    m_ownCommitted = false;
     if (m_own)
         m_own->take();
     m_othersBase = othersVersion;

@@ -108,6 +108,7 @@ private:
     // be, and both must be read and built again.
     bool takeOwnChanges();
     void dropAll(qint64 othersVersion);
+    void keepIndexForNextSession();
     // The library's data version as this connection sees it now.
     qint64 currentVersion();
     void startDirectoryLoad();
@@ -133,6 +134,9 @@ private:
     // The own connection's data version when the list and the index were last current: while it
     // stays, every commit seen was the program's own.
     qint64 m_othersBase = -1;
+    // Whether the program's own commits were taken into the list and the index since they were
+    // current, so that the index file's stamp is behind.
+    bool m_ownCommitted = false;
 
     // A worker and the flag that stops it; one for the list, one for the index.
     struct Worker {

@@ -107,6 +107,46 @@ std::optional<LibraryStamp> builtFrom(sqlite3 *index)
     return LibraryStamp{quint32(*counter), quint32(*pages), *modified, false};
 }
 
+std::optional<std::vector<qint64>> writtenSince(sqlite3 *index)
+{
+    SqliteStatement select(index, Statements::kQuickSearchIndexWrittenSince);
+    std::vector<qint64> ids;
+    while (select.next())
+        ids.push_back(select.integer(0));
+    if (select.failed())
+        return std::nullopt;
+    return ids;
+}
+
+bool restamp(const QString &indexPath, const LibraryStamp &stamp, const std::vector<qint64> &written)
+{
+    if (!QFileInfo::exists(indexPath))
+        return false;
+    SqliteConnection index(indexPath, SqliteConnection::Mode::ReadWriteCreate);
+    if (!index.isOpen() || !builtFrom(index.handle()) || !index.exec(u"BEGIN IMMEDIATE"_s))
+        return false;
+    bool done = index.exec(Statements::kQuickSearchIndexForgetWritten);
+    SqliteStatement add(index.handle(), Statements::kQuickSearchIndexAddWritten);
+    for (const qint64 id : written) {
+        if (!done)
+            break;
+        add.reset();
+        add.bind(u":id"_s, id);
+        add.next();
+        done = !add.failed();
+    }
+    add.reset();
+    done = done && setMeta(index.handle(), kCounterKey, stamp.changeCounter) &&
+           setMeta(index.handle(), kPagesKey, stamp.pageCount) &&
+           setMeta(index.handle(), kModifiedKey, stamp.modifiedMs);
+    if (!done || !index.exec(u"COMMIT"_s)) {
+        index.exec(u"ROLLBACK"_s);
+        qCWarning(lcQuickSearchIndex) << "could not keep the quick search index for the next session" << indexPath;
+        return false;
+    }
+    return true;
+}
+
 BuildResult build(const QString &libraryPath, const QString &indexPath, const std::atomic<bool> &stop)
 {
     const QString newPath = indexPath + u".new"_s;

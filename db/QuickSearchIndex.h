@@ -36,6 +36,13 @@ std::optional<LibraryStamp> stampOf(const QString &libraryPath);
 // unreadable or not an index.
 std::optional<LibraryStamp> builtFrom(sqlite3 *index);
 
+// The snippets written since the index was built, which every search must compare beside its
+// candidates; nothing when they cannot be read, and the index is then not to be trusted.
+std::optional<std::vector<qint64>> writtenSince(sqlite3 *index);
+// Marks the index at indexPath as holding the library in the state stamp, provided the snippets
+// written are compared beside it; false, logged, on failure, and the index stays as it was.
+bool restamp(const QString &indexPath, const LibraryStamp &stamp, const std::vector<qint64> &written);
+
 enum class BuildResult { Built, LibraryChanged, Stopped, Failed };
 // Builds the index of the library afresh, in a file beside indexPath that takes its place when
 // complete. The library is read in short transactions, so that the program's own changes never wait

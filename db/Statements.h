@@ -197,6 +197,10 @@ QStringList createQuickSearchIndex();
 extern const QString kQuickSearchIndexInsert;
 extern const QString kQuickSearchIndexSetMeta;
 extern const QString kQuickSearchIndexMeta;
+// The snippets written since the index was built, which it may lack: read, emptied, added to.
+extern const QString kQuickSearchIndexWrittenSince;
+extern const QString kQuickSearchIndexForgetWritten;
+extern const QString kQuickSearchIndexAddWritten;
 // The IDs whose fields hold every trigram of the FTS5 query :query.
 extern const QString kQuickSearchIndexCandidates;
 // The trigrams the index holds, for a word too short to be one: those from :from up to :to.

@@ -69,6 +69,7 @@ private slots:
     void ownChangesKeepTheIndex_data();
     void ownChangesKeepTheIndex();
     void anotherCommitBesideOwnChangesIsNotMissed();
+    void ownChangesKeepTheIndexForTheNextSession();
     void deletedIndexIsBuiltAgainWithTheSameHits();
     void libraryStaysAnOrdinaryFile_data();
     void libraryStaysAnOrdinaryFile();
@@ -546,6 +547,39 @@ void TestQuickSearch::anotherCommitBesideOwnChangesIsNotMissed()
     waitForIndex();
     retype(u"needle"_s);
     QCOMPARE(listed(), expected);
+}
+
+// The index of a session that only the program itself changed the library in serves the next one
+// as it stands, with the snippets written meanwhile compared beside it.
+void TestQuickSearch::ownChangesKeepTheIndexForTheNextSession()
+{
+    TestLibrary &library = m_program->library();
+    library.addCategory(u"类"_s);
+    library.addSnippet(u"一"_s, u"类"_s, u"needle"_s);
+    open();
+    type(u"needle"_s);
+    waitForIndex();
+    QTest::keyClick(box()->lineEdit(), Qt::Key_Escape);
+    QVERIFY(m_program->whileDialogOpen(u"按钮1"_s, [](QDialog *dialog) {
+        QVERIFY(DialogUser::fillInSnippet(dialog, {0, u"新"_s, u"类"_s, u"a new needle"_s, {}, {}, {}, {}}));
+        DialogUser::press(dialog, u"按钮1"_s);
+    }));
+    open();
+    endProgram();
+
+    QVERIFY(m_program->start());
+    m_started = true;
+    // Taken at once, before any build could have run.
+    QVERIFY(m_program->window().findChild<QuickSearch *>()->indexInUse());
+    open();
+    type(u"needle"_s);
+    QCOMPARE(listed(), (ListedHits{{u"新"_s, u"子程序代码"_s}, {u"一"_s, u"子程序代码"_s}}));
+
+    // Another program's change after the session: the index is built again.
+    endProgram();
+    QVERIFY(library.exec(u"UPDATE 源码数据库 SET 源码备注 = 'needle' WHERE 源码名称 = '一'"_s));
+    QVERIFY(m_program->start());
+    QVERIFY(!m_program->window().findChild<QuickSearch *>()->indexInUse());
 }
 
 void TestQuickSearch::deletedIndexIsBuiltAgainWithTheSameHits()
