@@ -382,6 +382,7 @@ void QuickSearch::startDirectoryLoad()
     auto stop = std::make_shared<std::atomic<bool>>(false);
     m_directoryWorker.stop = stop;
     m_directoryWorker.thread = std::thread([this, stop, version, path = m_libraryPath] {
+        QuickSearchWords::prepare();
         SqliteConnection library(path, SqliteConnection::Mode::ReadOnly);
         std::shared_ptr<const QuickSearchDirectory> directory =
             library.isOpen() ? QuickSearchDirectory::load(library.handle(), *stop) : nullptr;

@@ -23,7 +23,8 @@ const QHash<char32_t, QList<char32_t>> &otherFormsByFolded()
         QHash<char32_t, QList<char32_t>> byFolded;
         QString folding;
         for (char32_t c = 0x80; c < 0x110000; ++c) {
-            if (c >= 0xD800 && c < 0xE000)
+            // The property is ICU's own, looked up in a moment: only about 1,500 characters have it.
+            if ((c >= 0xD800 && c < 0xE000) || !u_hasBinaryProperty(UChar32(c), UCHAR_CHANGES_WHEN_CASEFOLDED))
                 continue;
             folding.clear();
             QuickSearchWords::appendFolded(c, folding);
@@ -110,6 +111,11 @@ QString QuickSearchWords::folded(QStringView text)
     return foldedWithSource(text).text;
 }
 
+void QuickSearchWords::prepare()
+{
+    otherFormsByFolded();
+}
+
 QuickSearchWords::QuickSearchWords(QStringView typed)
 {
     const auto &forms = otherFormsByFolded();
@@ -132,6 +138,7 @@ QuickSearchWords::QuickSearchWords(QStringView typed)
                 const QByteArray encoded = utf8Of(other);
                 if (!word.otherForms.contains(encoded))
                     word.otherForms.append(encoded);
+                word.formLeads[uchar(encoded.front())] = true;
             }
         }
         m_words.append(word);
@@ -186,12 +193,24 @@ qsizetype QuickSearchWords::findBytes(QByteArrayView text, const Word &word, qsi
 // A byte comparison finds exactly the places of the folded word unless the text holds a character
 // that folds into one of the word's characters other than an ASCII letter's other case, or the
 // word holds U+FFFD, which stands for every malformed byte.
+// One pass over the text, looking further only at the first bytes of other forms: every one is
+// the lead byte of a character outside ASCII, which no other byte of UTF-8 can be taken for.
 bool QuickSearchWords::needsCharacters(QByteArrayView utf8, const Word &word) const
 {
     if (word.hasReplacement)
         return true;
-    return std::any_of(word.otherForms.cbegin(), word.otherForms.cend(),
-                       [utf8](const QByteArray &form) { return utf8.contains(form); });
+    if (word.otherForms.isEmpty())
+        return false;
+    const char *end = utf8.data() + utf8.size();
+    for (const char *p = utf8.data(); p < end; ++p) {
+        if (!word.formLeads[uchar(*p)])
+            continue;
+        const QByteArrayView rest(p, end - p);
+        if (std::any_of(word.otherForms.cbegin(), word.otherForms.cend(),
+                        [rest](const QByteArray &form) { return rest.startsWith(form); }))
+            return true;
+    }
+    return false;
 }
 
 // A word matches whole characters of the text: "ss" stands for "ß", a lone "s" does not.

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,9 @@ class QuickSearchWords
 {
 public:
     explicit QuickSearchWords(QStringView typed);
+    // Makes the table of case foldings that the first search needs (some 50 ms), so that it can
+    // be done on another thread before then.
+    static void prepare();
 
     // A character folded as the search compares it: one character or a few.
     static void appendFolded(char32_t c, QString &out);
@@ -63,6 +67,8 @@ private:
         // The UTF-8 of every other character that folds into one of the word's characters, apart
         // from an ASCII letter's other case: a text holding one is compared character by character.
         QList<QByteArray> otherForms;
+        // The first bytes of the other forms.
+        std::array<bool, 256> formLeads{};
         bool hasReplacement = false;
     };
     // Where word stands in text, ASCII letters compared without case, or -1.
