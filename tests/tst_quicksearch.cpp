@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -90,6 +91,11 @@ private:
     void waitForIndex();
     // When the index file now in place was written.
     QDateTime indexWritten() const;
+    // Searches once for word, waits for the index and closes the box, so that the window is free.
+    void searchUntilIndexed(const QString &word);
+    // Saves a new snippet of category 类 through the window's entry dialog; whileOpen runs before
+    // the dialog is filled in.
+    void saveThroughTheWindow(const QString &name, const QString &code, const std::function<void()> &whileOpen = {});
     // Closes the box and ends the program, as the user does; the library and the index stay.
     void endProgram();
 
@@ -171,6 +177,25 @@ void TestQuickSearch::waitForIndex()
 QDateTime TestQuickSearch::indexWritten() const
 {
     return QFileInfo(QuickSearchIndex::pathFor(m_program->library().path())).lastModified();
+}
+
+void TestQuickSearch::searchUntilIndexed(const QString &word)
+{
+    open();
+    type(word);
+    waitForIndex();
+    QTest::keyClick(box()->lineEdit(), Qt::Key_Escape);
+}
+
+void TestQuickSearch::saveThroughTheWindow(const QString &name, const QString &code,
+                                           const std::function<void()> &whileOpen)
+{
+    QVERIFY(m_program->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
+        if (whileOpen)
+            whileOpen();
+        QVERIFY(DialogUser::fillInSnippet(dialog, {0, name, u"类"_s, code, {}, {}, {}, {}}));
+        DialogUser::press(dialog, u"按钮1"_s);
+    }));
 }
 
 void TestQuickSearch::endProgram()
@@ -477,20 +502,12 @@ void TestQuickSearch::ownChangesKeepTheIndex()
     library.addSnippet(u"二"_s, u"类"_s, {}, {}, {}, {}, u"needle"_s);
     library.addSnippet(u"三"_s, u"别类"_s, u"a Needle"_s);
     library.addSnippet(u"四"_s, u"别类"_s, u"haystack"_s);
-    open();
-    type(u"needle"_s);
-    waitForIndex();
+    searchUntilIndexed(u"needle"_s);
     const QDateTime built = indexWritten();
-    QTest::keyClick(box()->lineEdit(), Qt::Key_Escape);
 
     m_program->messages().answerNext(MessageRoutine::kYesResult);
     switch (change) {
-    case OwnChange::SaveSnippet:
-        QVERIFY(m_program->whileDialogOpen(u"按钮1"_s, [](QDialog *dialog) {
-            QVERIFY(DialogUser::fillInSnippet(dialog, {0, u"新"_s, u"类"_s, u"new NEEDLE"_s, {}, {}, {}, {}}));
-            DialogUser::press(dialog, u"按钮1"_s);
-        }));
-        break;
+    case OwnChange::SaveSnippet: saveThroughTheWindow(u"新"_s, u"new NEEDLE"_s); break;
     case OwnChange::DeleteSnippet:
         m_program->doubleClick(m_program->itemNamed(u"类"_s));
         m_program->click(m_program->itemNamed(u"一"_s));
@@ -530,15 +547,10 @@ void TestQuickSearch::anotherCommitBesideOwnChangesIsNotMissed()
     TestLibrary &library = m_program->library();
     library.addCategory(u"类"_s);
     library.addSnippet(u"一"_s, u"类"_s, u"needle"_s);
-    open();
-    type(u"needle"_s);
-    waitForIndex();
-    QTest::keyClick(box()->lineEdit(), Qt::Key_Escape);
-    QVERIFY(m_program->whileDialogOpen(u"按钮1"_s, [&library](QDialog *dialog) {
+    searchUntilIndexed(u"needle"_s);
+    saveThroughTheWindow(u"新"_s, u"needle"_s, [&library] {
         QVERIFY(library.exec(u"INSERT INTO 源码数据库(源码名称, 源码分类, 代码区域) VALUES ('外', '类', 'needle')"_s));
-        QVERIFY(DialogUser::fillInSnippet(dialog, {0, u"新"_s, u"类"_s, u"needle"_s, {}, {}, {}, {}}));
-        DialogUser::press(dialog, u"按钮1"_s);
-    }));
+    });
     QVERIFY(library.exec(u"UPDATE 源码数据库 SET 源码备注 = 'needle' WHERE 源码名称 = '一'"_s));
     open();
     retype(u"needle"_s);
@@ -556,14 +568,8 @@ void TestQuickSearch::ownChangesKeepTheIndexForTheNextSession()
     TestLibrary &library = m_program->library();
     library.addCategory(u"类"_s);
     library.addSnippet(u"一"_s, u"类"_s, u"needle"_s);
-    open();
-    type(u"needle"_s);
-    waitForIndex();
-    QTest::keyClick(box()->lineEdit(), Qt::Key_Escape);
-    QVERIFY(m_program->whileDialogOpen(u"按钮1"_s, [](QDialog *dialog) {
-        QVERIFY(DialogUser::fillInSnippet(dialog, {0, u"新"_s, u"类"_s, u"a new needle"_s, {}, {}, {}, {}}));
-        DialogUser::press(dialog, u"按钮1"_s);
-    }));
+    searchUntilIndexed(u"needle"_s);
+    saveThroughTheWindow(u"新"_s, u"a new needle"_s);
     open();
     endProgram();
 
