@@ -307,17 +307,22 @@ private:
     std::shared_ptr<ServerQuickSearch::Run> m_run;
 };
 
-// The search's own session: read only, under a window's time limits.
+// The search's own session: named, read only, under a window's time limits.
 bool openSession(QSqlDatabase &db)
 {
     if (!db.open()) {
         LibraryLog::failedOn(db, u"connecting the quick search"_s);
         return false;
     }
-    QSqlQuery readOnly(db);
-    if (!DbConnection::limitServerSession(db, true) || !readOnly.exec(S::refuseChanges(Dialect::Postgres))) {
-        if (readOnly.lastError().isValid())
-            LibraryLog::failedQuery(readOnly);
+    QSqlQuery setUp(db);
+    bool named = setUp.prepare(S::setServerSessionName());
+    if (named) {
+        setUp.bindValue(S::kValueParam, S::kQuickSearchSessionName);
+        named = setUp.exec();
+    }
+    if (!named || !DbConnection::limitServerSession(db, true) || !setUp.exec(S::refuseChanges(Dialect::Postgres))) {
+        if (setUp.lastError().isValid())
+            LibraryLog::failedQuery(setUp);
         db.close();
         return false;
     }

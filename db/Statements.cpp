@@ -514,6 +514,11 @@ QString selectServerQuickSearchTexts()
            quoted(kSnippetTable) + u" WHERE \"ID\" = ANY(CAST(:ids AS bigint[]))"_s;
 }
 
+QString setServerSessionName()
+{
+    return u"SELECT set_config('application_name', :value, false)"_s;
+}
+
 QString patternParam(qsizetype index)
 {
     return u":p"_s + QString::number(index);

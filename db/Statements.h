@@ -215,6 +215,9 @@ inline const QString kLimitParam = QStringLiteral(":limit");
 // The ID and the five texts, as stored bytes, of the snippets whose IDs :ids lists ("{1,2,3}").
 QString selectServerQuickSearchTexts();
 inline const QString kIdsParam = QStringLiteral(":ids");
+// Names the session :value in the server's list of sessions, so that its owner can tell it apart.
+QString setServerSessionName();
+inline const QString kQuickSearchSessionName = QStringLiteral("vantrel quick search");
 // The placeholder of the pattern at index, and the pattern that finds text as a plain substring.
 QString patternParam(qsizetype index);
 QString serverLikePattern(const QString &text);

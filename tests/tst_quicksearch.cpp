@@ -5,6 +5,7 @@
 #include "db/QuickSearchIndex.h"
 #include "db/Statements.h"
 #include "support/DialogUser.h"
+#include "support/LibraryWarnings.h"
 #include "support/MainWindowFixture.h"
 
 #include <QAbstractItemModelTester>
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
 #include <QLineEdit>
 #include <QListView>
@@ -74,6 +76,7 @@ private slots:
     void toolMakesTheTrigramIndex_data();
     void toolMakesTheTrigramIndex();
     void trigramIndexRefusedToARoleWithoutTheRight();
+    void lostServerSessionIsToldAndThenConnectedAgain();
 
 private:
     QuickSearchBox *box() const;
@@ -702,6 +705,39 @@ void TestQuickSearch::trigramIndexRefusedToARoleWithoutTheRight()
     library.addSnippet(u"一"_s, u"类"_s, u"needle"_s);
     open();
     type(u"needle"_s);
+    QCOMPARE(listed(), (ListedHits{{u"一"_s, u"子程序代码"_s}}));
+}
+
+void TestQuickSearch::lostServerSessionIsToldAndThenConnectedAgain()
+{
+    if (!TestLibrary::onServer())
+        QSKIP("a server's session");
+    TestLibrary &library = m_program->library();
+    library.addCategory(u"类"_s);
+    library.addSnippet(u"一"_s, u"类"_s, u"needle"_s);
+    open();
+    type(u"needle"_s);
+    QCOMPARE(listed().size(), 1);
+    // The search's own session ends, as an administrator or a restart of the server ends it.
+    const LibraryWarnings warnings;
+    QCOMPARE(
+        library
+            .value(u"SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = :name"_s,
+                   {{u":name"_s, Statements::kQuickSearchSessionName}})
+            .toInt(),
+        1);
+    box()->lineEdit()->setText(u"needle"_s.toUpper());
+    QTRY_VERIFY_WITH_TIMEOUT(!box()->isSearching(), 20000);
+    const auto *status = box()->findChild<QLabel *>(u"快速搜索_状态"_s);
+    QVERIFY(status);
+    QVERIFY(status->isVisible());
+    QCOMPARE(status->text(), u"无法读取源码库，找到的可能不全。"_s);
+    QVERIFY2(!warnings.messages().isEmpty(), "the cause is not in the log");
+    // The next keystroke connects again.
+    typeKeys(u"x"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!box()->isSearching(), 20000);
+    QVERIFY(!status->isVisible() || status->text() != u"无法读取源码库，找到的可能不全。"_s);
+    retype(u"needle"_s);
     QCOMPARE(listed(), (ListedHits{{u"一"_s, u"子程序代码"_s}}));
 }
 
