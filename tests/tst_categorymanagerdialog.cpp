@@ -107,6 +107,7 @@ private slots:
     void onlyBackRebuildsTheTree();
     void longNamesShowInFullAsTooltips();
     void renameBoxStartsWithThePickedName();
+    void longListShowsAndPicksEveryRow();
 
 private:
     void fill(const QStringList &categories, const QStringList &snippets);
@@ -577,6 +578,33 @@ void TestCategoryManagerDialog::renameBoxStartsWithThePickedName()
     }));
     QCOMPARE(m_fixture->messages().shown(),
              (QList<ScriptedMessages::Shown>{{u"确认要将：乙 改成：乙2 吗？"_s, 68, u"提示"_s}}));
+}
+
+void TestCategoryManagerDialog::longListShowsAndPicksEveryRow()
+{
+    // Far more rows than the list shows at once, with gaps in the IDs: the rows scrolled to are
+    // the rows of the table, and the one picked or deleted there is the one the user saw.
+    QVERIFY(m_fixture->library().exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                                      u"INSERT INTO 分类名称 (名称分类) SELECT '类' || i FROM n"_s));
+    QVERIFY(m_fixture->library().exec(u"DELETE FROM 分类名称 WHERE \"ID\" % 7 = 0"_s));
+    QVERIFY(m_fixture->start());
+    m_fixture->messages().answerNext(MessageRoutine::kYesResult);
+
+    QVERIFY(m_fixture->whileDialogOpen(Main::kCategoryManagerButton, [&](QDialog *dialog) {
+        QCOMPARE(DialogUser::categoryRows(dialog), categoryRows());
+        const int last = int(categoryRows().size()) - 1;
+        DialogUser::pickRow(dialog, 437);
+        const QString picked = categoryRows().at(437);
+        QCOMPARE(DialogUser::renameBoxes(dialog),
+                 (QStringList{picked.section(u'|', 0, 0), picked.section(u'|', 1), picked.section(u'|', 1)}));
+        const QString deleted = categoryRows().at(last);
+        DialogUser::markRow(dialog, last);
+        DialogUser::press(dialog, Manager::kDeleteButton);
+        QVERIFY(!categoryRows().contains(deleted));
+        QCOMPARE(DialogUser::categoryRows(dialog), categoryRows());
+    }));
+    QCOMPARE(m_fixture->messages().shown(), Messages{deleteQuestion(u"类600"_s)});
+    QCOMPARE(categoryRows().size(), 600 - 600 / 7 - 1);
 }
 
 QTEST_MAIN(TestCategoryManagerDialog)
