@@ -7,6 +7,7 @@
 #include "bench/SqliteFloor.h"
 #include "browser/OutputBox.h"
 #include "browser/QuickSearchBox.h"
+#include "db/QuickSearch.h"
 #include "browser/TreeItemModel.h"
 #include "support/DialogUser.h"
 #include "dialogs/CategoryManagerControls.h"
@@ -524,7 +525,7 @@ void Bench::categoryListCase()
             withDialog(Main::kCategoryManagerButton, [&](QDialog *dialog) {
                 *ms = msSince(timer);
                 m_watch.stop();
-                rows = dialog->findChild<QTreeWidget *>(Manager::kCategoryList)->topLevelItemCount();
+                rows = dialog->findChild<QTreeView *>(Manager::kCategoryList)->model()->rowCount();
             });
             m_watch.stop();
             return rows;

@@ -292,30 +292,30 @@ bool QuickSearchWords::indexable(char32_t c)
     return c >= 0x20 && c != QChar::ReplacementCharacter;
 }
 
-// The index's list of trigrams is read by their text, as SQLite folded it: a short word is looked up
-// there only when the tokenizer's folding leaves its characters as they are, which it does for
-// ASCII once folded and for characters that are their own lower case.
-QStringList QuickSearchWords::indexableShortWords() const
+bool QuickSearchWords::plain(char32_t c)
+{
+    return indexable(c) && !otherFormsByFolded().contains(c);
+}
+
+QStringList QuickSearchWords::shortWordsOf(bool (*passes)(char32_t)) const
 {
     QStringList words;
     for (const Word &word : m_words) {
         const QList<uint> chars = word.folded.toUcs4();
-        if (chars.size() < 3 && std::all_of(chars.cbegin(), chars.cend(), [](uint c) {
-                return indexable(c) && (c < 0x80 || QChar::toLower(char32_t(c)) == char32_t(c));
-            }))
+        if (chars.size() < 3 && std::all_of(chars.cbegin(), chars.cend(), [passes](uint c) { return passes(c); }))
             words.append(word.folded);
     }
     return words;
 }
 
-QStringList QuickSearchWords::indexableRuns() const
+QStringList QuickSearchWords::runsOf(bool (*passes)(char32_t)) const
 {
     QStringList runs;
     for (const Word &word : m_words) {
         const QList<uint> chars = word.folded.toUcs4();
         qsizetype start = 0;
         for (qsizetype i = 0; i <= chars.size(); ++i) {
-            if (i < chars.size() && indexable(chars.at(i)))
+            if (i < chars.size() && passes(chars.at(i)))
                 continue;
             if (i - start >= 3)
                 runs.append(
@@ -324,4 +324,27 @@ QStringList QuickSearchWords::indexableRuns() const
         }
     }
     return runs;
+}
+
+// The index's list of trigrams is read by their text, as SQLite folded it: a short word is looked up
+// there only when the tokenizer's folding leaves its characters as they are, which it does for
+// ASCII once folded and for characters that are their own lower case.
+QStringList QuickSearchWords::indexableShortWords() const
+{
+    return shortWordsOf([](char32_t c) { return indexable(c) && (c < 0x80 || QChar::toLower(c) == c); });
+}
+
+QStringList QuickSearchWords::indexableRuns() const
+{
+    return runsOf(&QuickSearchWords::indexable);
+}
+
+QStringList QuickSearchWords::plainShortWords() const
+{
+    return shortWordsOf(&QuickSearchWords::plain);
+}
+
+QStringList QuickSearchWords::plainRuns() const
+{
+    return runsOf(&QuickSearchWords::plain);
 }

@@ -59,6 +59,11 @@ public:
     QStringList indexableRuns() const;
     // The words of one or two characters that such an index can look up by the trigrams they begin.
     QStringList indexableShortWords() const;
+    // The same for an index of the texts as stored, whose own folding knows no more than ASCII
+    // letters' case (a server's lower()): runs, and words of one or two characters, of characters
+    // that no other character folds into, apart from an ASCII letter's other case.
+    QStringList plainRuns() const;
+    QStringList plainShortWords() const;
 
 private:
     struct Word {
@@ -85,6 +90,11 @@ private:
     std::optional<Place> placeIn(const FoldedText &text, qsizetype *wordIndex) const;
     bool needsCharacters(QByteArrayView utf8, const Word &word) const;
     static bool indexable(char32_t c);
+    static bool plain(char32_t c);
+    // The runs of at least three characters of each word, or its words under three characters,
+    // all of whose characters pass.
+    QStringList runsOf(bool (*passes)(char32_t)) const;
+    QStringList shortWordsOf(bool (*passes)(char32_t)) const;
 
     QList<Word> m_words;
 };
