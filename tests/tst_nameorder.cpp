@@ -56,6 +56,9 @@ QList<RowsChange> rowsChanges()
          u"UPDATE 源码数据库 SET 源码名称 = '阿' || 源码名称 WHERE ID = (SELECT MAX(ID) FROM 源码数据库) - 7"_s, false},
         {"a rename that only changes the case", u"UPDATE 源码数据库 SET 源码名称 = 'a0101' WHERE 源码名称 = 'A0101'"_s,
          false},
+        // The index on the names keeps the row where it was; the reading order moves it to the end.
+        {"a rename that keeps the row's place in the index",
+         u"UPDATE 源码数据库 SET 源码名称 = 'B' WHERE 源码名称 = 'A2501'"_s, false},
         {"an insert", u"INSERT INTO 源码数据库 (源码名称, 源码分类) VALUES ('a0100', '甲')"_s, false},
         {"a delete", u"DELETE FROM 源码数据库 WHERE ID % 10 = 3"_s, true},
         {"a snippet under a new ID", u"UPDATE 源码数据库 SET ID = (SELECT MAX(ID) FROM 源码数据库) + 1 WHERE ID = 20"_s,
