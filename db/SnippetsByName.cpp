@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -262,6 +263,15 @@ void SnippetsByName::sortByKeys(const std::function<void()> &step)
 void SnippetsByName::remember(const std::function<void()> &step)
 {
     const qsizetype count = qsizetype(m_snippets.size());
+    // The names of the listing before, a million perhaps that nothing else holds any more, are
+    // freed a slice at a time.
+    std::vector<IdAndName> before = std::exchange(m_remembered->m_sorted, {});
+    for (qsizetype i = 0; i < qsizetype(before.size()); ++i) {
+        before[size_t(i)].name = QString();
+        if ((i + 1) % kMergeSlice == 0)
+            step();
+    }
+    before = {};
     m_remembered->forget();
     m_remembered->m_source = m_source;
     m_remembered->m_version = m_version;
