@@ -64,6 +64,7 @@ void CategoryTree::ShowSearchHits(const SnippetSearch &search, HitOrder order)
             items.SetItemValue(items.AddItem(root, hit.name, TreeItemModel::kSnippetImage), hit.id);
             loop.YieldToUi();
         }
+        hits.clear([&loop] { loop.YieldToUi(); });
     });
 }
 
@@ -124,4 +125,5 @@ void CategoryTree::ExpandCategory()
             items.SetItemValue(items.AddItem(target, snippet.name, TreeItemModel::kSnippetImage), snippet.id);
         loop.YieldToUi();
     }
+    snippets.clear([&loop] { loop.YieldToUi(); });
 }

@@ -299,6 +299,17 @@ void SnippetsByName::releaseKeys(const std::function<void()> &betweenSteps)
     m_blockUsed = m_blockSize = 0;
 }
 
+void SnippetsByName::clear(const std::function<void()> &betweenSteps)
+{
+    m_order = {};
+    while (!m_snippets.empty()) {
+        m_snippets.resize(size_t(std::max<qsizetype>(0, qsizetype(m_snippets.size()) - kMergeSlice)));
+        if (betweenSteps)
+            betweenSteps();
+    }
+    m_snippets.shrink_to_fit();
+}
+
 qsizetype SnippetsByName::size() const
 {
     return qsizetype(m_snippets.size());

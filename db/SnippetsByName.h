@@ -69,6 +69,10 @@ public:
     // window can repaint while a million names are sorted.
     void sort(const std::function<void()> &betweenSteps = {});
 
+    // Drops the listing, a slice of names at a time with betweenSteps run between them: a million
+    // names let go at once hold the window for tens of milliseconds.
+    void clear(const std::function<void()> &betweenSteps);
+
     qsizetype size() const;
     // Once sorted: whether the remembered order served, without a sort.
     bool orderReused() const;
