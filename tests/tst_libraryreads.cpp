@@ -305,7 +305,10 @@ void TestLibraryReads::rowsVersionTellsEveryChange()
     QVERIFY(m_library->exec(u"CREATE INDEX 新索引 ON 源码数据库(源码备注)"_s));
     QVERIFY(changes(before));
     before = reads.rowsVersion();
-    QVERIFY(LibraryChanges(*m_records).storeSnippet({.name = u"新"_s, .category = u"甲"_s}));
+    Snippet added;
+    added.name = u"新"_s;
+    added.category = u"甲"_s;
+    QVERIFY(LibraryChanges(*m_records).storeSnippet(added));
     QVERIFY(changes(before));
 
     // Another opening of the same file tells nothing of this one's.
