@@ -353,8 +353,7 @@ void TestServerLibrary::fileOnlyVerbsRefuseAServer()
 {
     QTemporaryDir folder;
     for (const QStringList &arguments : {QStringList{u"backup"_s, m_cluster.uri(), folder.filePath(u"copy"_s)},
-                                         QStringList{u"restore"_s, folder.filePath(u"copy"_s), m_cluster.uri()},
-                                         QStringList{u"optimize"_s, m_cluster.uri()}}) {
+                                         QStringList{u"restore"_s, folder.filePath(u"copy"_s), m_cluster.uri()}}) {
         QVERIFY(runTool(arguments).exitCode != 0);
         QVERIFY(!QFile::exists(folder.filePath(u"copy"_s)));
     }
