@@ -457,6 +457,7 @@ const QString kQuickSearchRowsFrom =
     u"SELECT \"ID\", 源码名称, 源码分类, 代码区域, 引用Api, 引用数据, 引用常量, 源码备注 FROM 源码数据库 "
     u"WHERE \"ID\" >= :id ORDER BY \"ID\" LIMIT :limit"_s;
 const QString kDataVersion = u"PRAGMA data_version"_s;
+const QString kSchemaVersion = u"PRAGMA schema_version"_s;
 
 namespace {
 

@@ -185,6 +185,8 @@ extern const QString kQuickSearchTexts;
 extern const QString kQuickSearchRowsFrom;
 // The changes made by commits of other connections since this one last asked.
 extern const QString kDataVersion;
+// Changes whenever the schema of the file changes.
+extern const QString kSchemaVersion;
 // The index file beside a library: what it was built from, and the trigrams of every snippet's
 // seven fields (rowid: the snippet's ID), folded as the trigram tokenizer folds them.
 QStringList createQuickSearchIndex();
