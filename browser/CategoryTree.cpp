@@ -46,11 +46,13 @@ void CategoryTree::ShowSearchHits(const SnippetSearch &search, HitOrder order)
     TreeItemModel &items = m_tree.items();
     rebuild(u"搜索结果"_s, true, [this, &items, &search, order](int root, UiYield::Loop &loop) {
         SnippetsByName hits;
-        LibraryReads(m_records).searchHits(search, [&](qint64 id, const QString &name) {
-            if (!name.isEmpty())
-                hits.add(id, name);
-            loop.YieldToUi();
-        });
+        LibraryReads(m_records).searchHits(
+            search,
+            [&](qint64 id, const QString &name) {
+                if (!name.isEmpty())
+                    hits.add(id, name);
+            },
+            [&loop] { loop.YieldToUi(); });
         hits.sort([&loop] { loop.YieldToUi(); });
         // Descending is the exact reverse of ascending, twins included.
         const bool descending = order == HitOrder::Descending;

@@ -33,11 +33,20 @@ public:
     void snippetField(qint64 id, const QString &column, const std::function<void(const QString &text)> &onRow,
                       const std::function<void()> &betweenParts = {});
     // The ID and name of every snippet that matches, unordered; the record set is closed after.
-    void searchHits(const SnippetSearch &search, const std::function<void(qint64 id, const QString &name)> &onRow);
+    // betweenRows runs after each row read, also where the rows are handed over only once all are
+    // read.
+    void searchHits(const SnippetSearch &search, const std::function<void(qint64 id, const QString &name)> &onRow,
+                    const std::function<void()> &betweenRows = {});
 
 private:
-    // Opens the statement's rows on the record set, ready at the first.
-    void open(const QString &table, const QString &statement, const Bindings &values = {});
+    // Opens the statement's rows on the record set, ready at the first; false when the statement
+    // could not be run.
+    bool open(const QString &table, const QString &statement, const Bindings &values = {});
+    // The search through the quick search's index, when it is current: false, with nothing handed
+    // over, when it cannot tell the hits.
+    bool searchHitsAmongCandidates(const SnippetSearch &search, const Bindings &patterns,
+                                   const std::function<void(qint64 id, const QString &name)> &onRow,
+                                   const std::function<void()> &betweenRows);
 
     RecordSet &m_records;
 };
