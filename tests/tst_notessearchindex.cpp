@@ -73,6 +73,7 @@ private slots:
     void changesBehindTheProgramsBackAreFound_data();
     void changesBehindTheProgramsBackAreFound();
     void missingOrForeignIndexFallsBackToTheScan();
+    void anotherFileInTheLibrarysPlace();
     void otherShapesOfTheTable_data();
     void otherShapesOfTheTable();
     void aCommitDuringTheSearchIsNoticed();
@@ -285,6 +286,26 @@ void TestNotesSearchIndex::missingOrForeignIndexFallsBackToTheScan()
     junk.close();
     compareWithIndex(search, false);
     QCOMPARE(plainSearch(search).size(), 3);
+}
+
+// Another library put in place of the open one, with an index made for it: that index tells
+// nothing of the file the program has open, and the program reads nothing from a replaced file.
+void TestNotesSearchIndex::anotherFileInTheLibrarysPlace()
+{
+    TestLibrary other;
+    QVERIFY(other.isValid());
+    QVERIFY(other.exec(u"INSERT INTO 源码数据库(源码名称, 源码备注) VALUES ('别的', '踪迹Qz elsewhere')"_s));
+    other.close();
+    const std::atomic<bool> stop{false};
+    QCOMPARE(QuickSearchIndex::build(other.path(), QuickSearchIndex::pathFor(m_library->path()), stop),
+             QuickSearchIndex::BuildResult::Built);
+    m_library->close();
+    if (!QFile::remove(m_library->path()))
+        QSKIP("this system does not let an open file be deleted");
+    QVERIFY(QFile::rename(other.path(), m_library->path()));
+    bool throughIndex = true;
+    QCOMPARE(programSearch(notesSearch(u"踪迹Qz"_s), &throughIndex), Hits());
+    QVERIFY(!throughIndex);
 }
 
 void TestNotesSearchIndex::otherShapesOfTheTable_data()
