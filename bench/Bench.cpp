@@ -7,6 +7,7 @@
 #include "bench/SqliteFloor.h"
 #include "browser/OutputBox.h"
 #include "browser/QuickSearchBox.h"
+#include "db/QuickSearch.h"
 #include "browser/TreeItemModel.h"
 #include "support/DialogUser.h"
 #include "dialogs/CategoryManagerControls.h"

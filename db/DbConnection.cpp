@@ -329,15 +329,15 @@ bool DbConnection::openServer(QSqlDatabase &db, const LibraryLocation::ServerPar
         LibraryLog::failedOn(db, attempted);
         return false;
     }
-    return limitServerSession(db);
-}
-
-bool DbConnection::limitServerSession(const QSqlDatabase &db)
-{
-    QList<std::pair<QString, int>> limits{{u"lock_timeout"_s, ServerTimeLimits::kLockTryMs}};
     // The statement limit is there for a window that waits; the companion tool's export of a whole
     // library is one statement that may rightly run longer.
-    if (m_wait)
+    return limitServerSession(db, m_wait != nullptr);
+}
+
+bool DbConnection::limitServerSession(const QSqlDatabase &db, bool statementLimit)
+{
+    QList<std::pair<QString, int>> limits{{u"lock_timeout"_s, ServerTimeLimits::kLockTryMs}};
+    if (statementLimit)
         limits.append({u"statement_timeout"_s, ServerTimeLimits::kStatementMs});
     QSqlQuery query(db);
     for (const auto &[name, ms] : std::as_const(limits)) {

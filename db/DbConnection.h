@@ -83,6 +83,10 @@ public:
     // The same for a database on a server; the password comes from libpq's own sources.
     static QSqlDatabase addServerConnection(const QString &connectionName,
                                             const LibraryLocation::ServerParameters &server);
+    // The session time limits of an open server connection (ServerTimeLimits), the statement limit
+    // when a window waits for it; a limit that the URI's options, the role or the database set is
+    // kept. Failures are logged.
+    static bool limitServerSession(const QSqlDatabase &db, bool statementLimit);
 
 private:
     // What identifies the opened file on this system (device and inode), to tell when another
@@ -99,7 +103,6 @@ private:
     // one; then the time limits of the session.
     // Every failure is logged, with what was attempted.
     bool openServer(QSqlDatabase &db, const LibraryLocation::ServerParameters &server, const QString &attempted);
-    bool limitServerSession(const QSqlDatabase &db);
 
     QString m_connectionName;
     QString m_path;

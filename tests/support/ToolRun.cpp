@@ -3,11 +3,14 @@
 
 #include <QProcess>
 
-ToolRun runTool(const QStringList &arguments, std::optional<qint64> fileSizeLimit, PastTheLimit past)
+ToolRun runTool(const QStringList &arguments, const ToolOptions &options)
 {
     QProcess tool;
-    if (fileSizeLimit)
-        TestPlatform::limitFileSize(tool, *fileSizeLimit, past == PastTheLimit::Kills);
+    if (!options.environment.isEmpty())
+        tool.setProcessEnvironment(options.environment);
+    tool.setWorkingDirectory(options.workingDirectory);
+    if (options.fileSizeLimit)
+        TestPlatform::limitFileSize(tool, *options.fileSizeLimit, options.past == PastTheLimit::Kills);
     tool.start(toolPath(), arguments);
     if (!tool.waitForFinished(120000) || tool.exitStatus() != QProcess::NormalExit)
         return {-1, tool.readAllStandardOutput(), QString::fromUtf8(tool.readAllStandardError())};
