@@ -34,7 +34,6 @@ inline const QString kIdParam = QStringLiteral(":id");
 inline const QString kNamePatternParam = QStringLiteral(":name_pattern");
 inline const QString kNotesPatternParam = QStringLiteral(":notes_pattern");
 inline const QString kRowIdParam = QStringLiteral(":rowid");
-inline const QString kIdsParam = QStringLiteral(":ids");
 
 // Every category, by ID: for the tree, the entry dialog's choices and the category manager's list.
 extern const QString kSelectCategories;
