@@ -361,6 +361,12 @@ void Bench::searchCases()
                     return hits;
                 })
                                             : Run());
+            if (!search.notesKeyword.isNull())
+                progress() << "vantrel-bench:   " << search.name
+                           << (m_floor->lastSearchUsedIndex()
+                                   ? " (floor and program) went through the quick search's index"
+                                   : " (floor and program) scanned: the quick search's index is missing or not current")
+                           << Qt::endl;
         }
     });
 }
@@ -558,8 +564,13 @@ void Bench::measure(const QString &name, const Run &ours, const Run &floor, cons
         const double sortMs = m_floor ? m_floor->lastSortMs() : 0;
         if (naive && naive(&naiveMs) != read)
             fail(u"%1: the naive statement read other rows than the floor"_s.arg(name));
-        if (run < m_scale.warmUps)
+        if (run < m_scale.warmUps) {
+            // The first run is the only one that finds nothing kept from a run before.
+            if (m_verbose)
+                progress() << "vantrel-bench:   warm-up: ours " << oursMs << " ms, floor " << floorMs << " ms"
+                           << Qt::endl;
             continue;
+        }
         timings.addOurs(oursMs);
         timings.addFloor(floorMs);
         if (sortMs > 0)

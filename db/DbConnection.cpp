@@ -206,6 +206,8 @@ bool DbConnection::ConnectAccess(const QString &path, const QString &password)
             if ((!logThere || mergeLogOnClose(db, false)) && isIntactLibrary(db, fileBytes) && makeDurable(db) &&
                 mergeLogOnClose(db, true) && LikePrefilter::install(db)) {
                 m_open = true;
+                static std::atomic<quint64> openings = 0;
+                m_openSerial = ++openings;
                 m_wholeCheckDue = !StartCheck::wholeAtStart(fileBytes);
                 m_wholeCheck = m_wholeCheckDue ? WholeCheck::Running : WholeCheck::NotDue;
                 m_path = path;
@@ -423,6 +425,11 @@ void DbConnection::keepLogAsFound()
 {
     if (m_open && !m_server && m_logFound)
         mergeLogOnClose(database(), false);
+}
+
+quint64 DbConnection::openSerial() const
+{
+    return m_openSerial;
 }
 
 bool DbConnection::isOpen() const

@@ -39,6 +39,9 @@ public:
     void Close();
 
     bool isOpen() const;
+    // A number that no other opening of a library file in this process has had: what another
+    // opening read tells nothing about this one.
+    quint64 openSerial() const;
     // True when the file was too large to be checked whole at opening: BackgroundCheck does it.
     bool wholeCheckDue() const;
     QString path() const;
@@ -108,6 +111,7 @@ private:
     QString m_path;
     std::optional<FileId> m_fileId;
     bool m_open = false;
+    quint64 m_openSerial = 0;
     bool m_wholeCheckDue = false;
     bool m_server = false;
     bool m_lost = false;

@@ -1,10 +1,17 @@
 #include "db/LibraryReads.h"
 
+#include "db/DbConnection.h"
+#include "db/DirectRows.h"
+#include "db/NotesCandidates.h"
 #include "db/SnippetFields.h"
 #include "db/Statements.h"
 #include "db/StoredText.h"
 
+#include <QLoggingCategory>
+
 #include <tuple>
+
+Q_LOGGING_CATEGORY(lcLibraryReads, "vantrel.db.reads", QtInfoMsg)
 
 namespace S = Statements;
 
@@ -30,15 +37,16 @@ LibraryReads::LibraryReads(RecordSet &records)
 {
 }
 
-void LibraryReads::open(const QString &table, const QString &statement, const Bindings &values)
+bool LibraryReads::open(const QString &table, const QString &statement, const Bindings &values)
 {
     // Every read opens the table it reads before its statement, as the record set has always been
     // used: the table's open drops whatever another handler left in the shared record set, a new
     // row left pending included, and the statement then replaces the table. Neither result is
     // looked at: a statement that fails reads as one without rows, and so does an empty table.
     m_records.Open(table, RecordSet::Kind::Table);
-    m_records.Open(statement, RecordSet::Kind::Statement, values);
+    const bool opened = m_records.Open(statement, RecordSet::Kind::Statement, values);
     m_records.MoveFirst();
+    return opened;
 }
 
 void LibraryReads::categoryNames(const std::function<void(const QString &name)> &onRow)
@@ -61,12 +69,50 @@ void LibraryReads::categoryList(const std::function<void(const Category &categor
         onRow);
 }
 
-void LibraryReads::snippetsOfCategory(const QString &category,
-                                      const std::function<void(qint64 id, const QString &name)> &onRow)
+void LibraryReads::snippetsOfCategory(const QString &category, const LibraryReads::OnIdAndName &onRow)
 {
-    open(S::kSnippetTable, S::selectSnippetsOfCategory(m_records.dialect()), {{S::kCategoryParam, category}});
+    idsAndNames(S::selectSnippetsOfCategory(m_records.dialect()), {{S::kCategoryParam, category}}, onRow);
+}
+
+std::optional<QString> LibraryReads::rowsVersion()
+{
+    // The open of the table drops what the record set held, as every read does, and fails for a
+    // library file replaced under the program.
+    const bool opened = m_records.Open(S::kSnippetTable, RecordSet::Kind::Table);
+    m_records.Close();
+    const DbConnection *connection = m_records.connection();
+    if (!opened || !connection)
+        return std::nullopt;
+    const std::optional<QString> version = DirectRows::rowsVersion(m_records.database());
+    if (!version)
+        return std::nullopt;
+    return QString::number(connection->openSerial()) + u'/' + *version;
+}
+
+void LibraryReads::idsAndNames(const QString &statement, const Bindings &values, const LibraryReads::OnIdAndName &onRow,
+                               const std::function<void()> &betweenRows)
+{
+    const auto handOver = [&](qint64 id, const QString &name) {
+        onRow(id, name);
+        if (betweenRows)
+            betweenRows();
+    };
+    // The table's open drops what the record set held and makes the checks every read makes; the
+    // rows of a file are then read straight on its handle, a listing's many rows being most of
+    // what it costs, and read as the record set reads them.
+    if (m_records.Open(S::kSnippetTable, RecordSet::Kind::Table)) {
+        m_records.Close();
+        const bool direct = DirectRows::forEachRow(
+            m_records.database(), statement, values, {S::kId, S::kSnippetName},
+            [&handOver](const QVariantList &row) { handOver(row.at(0).toLongLong(), row.at(1).toString()); });
+        if (direct)
+            return;
+    }
+    open(S::kSnippetTable, statement, values);
     eachRow(
-        m_records, [&] { return std::tuple(m_records.ReadInt(S::kId), m_records.ReadText(S::kSnippetName)); }, onRow);
+        m_records, [&] { return std::tuple(m_records.ReadInt(S::kId), m_records.ReadText(S::kSnippetName)); },
+        handOver);
+    m_records.Close();
 }
 
 void LibraryReads::snippet(qint64 id, const std::function<void(const Snippet &snippet)> &onRow,
@@ -133,18 +179,51 @@ void LibraryReads::snippetField(qint64 id, const QString &column, const std::fun
         onRow(text);
 }
 
-void LibraryReads::searchHits(const SnippetSearch &search,
-                              const std::function<void(qint64 id, const QString &name)> &onRow)
+void LibraryReads::searchHits(const SnippetSearch &search, const LibraryReads::OnIdAndName &onRow,
+                              const std::function<void()> &betweenRows)
 {
     Bindings patterns;
     if (search.nameKeyword)
         patterns.append({S::kNamePatternParam, u'%' + *search.nameKeyword + u'%'});
     if (search.notesKeyword)
         patterns.append({S::kNotesPatternParam, u'%' + *search.notesKeyword + u'%'});
-    open(S::kSnippetTable,
-         S::searchSnippets(search.nameKeyword.has_value(), search.notesKeyword.has_value(), m_records.dialect()),
-         patterns);
+    if (searchHitsAmongCandidates(search, patterns, onRow, betweenRows))
+        return;
+    idsAndNames(S::searchSnippets(search.nameKeyword.has_value(), search.notesKeyword.has_value(), m_records.dialect()),
+                patterns, onRow, betweenRows);
+}
+
+bool LibraryReads::searchHitsAmongCandidates(const SnippetSearch &search, const Bindings &patterns,
+                                             const LibraryReads::OnIdAndName &onRow,
+                                             const std::function<void()> &betweenRows)
+{
+    const DbConnection *connection = m_records.connection();
+    if (!search.notesKeyword || m_records.dialect() != Dialect::Sqlite || !connection ||
+        !NotesCandidates::canBeMatched(*connection))
+        return false;
+    const QString path = connection->path();
+    const std::optional<NotesCandidates> candidates = NotesCandidates::find(path, u'%' + *search.notesKeyword + u'%');
+    if (!candidates)
+        return false;
+    Bindings values = patterns;
+    values.append({S::kIdsParam, QString::fromLatin1(candidates->ids)});
+    if (!open(S::kSnippetTable, S::searchNotesAmongCandidates(search.nameKeyword.has_value()), values))
+        return false;
+    // Handed over only once it is sure that they were read from the state the index describes.
+    QList<std::pair<qint64, QString>> hits;
     eachRow(
-        m_records, [&] { return std::tuple(m_records.ReadInt(S::kId), m_records.ReadText(S::kSnippetName)); }, onRow);
+        m_records, [&] { return std::tuple(m_records.ReadInt(S::kId), m_records.ReadText(S::kSnippetName)); },
+        [&](qint64 id, const QString &name) {
+            hits.append({id, name});
+            if (betweenRows)
+                betweenRows();
+        });
     m_records.Close();
+    if (!candidates->libraryUnchanged(path))
+        return false;
+    qCDebug(lcLibraryReads) << "notes search: hits among" << candidates->count
+                            << "candidates of the quick search's index";
+    for (const auto &[id, name] : std::as_const(hits))
+        onRow(id, name);
+    return true;
 }

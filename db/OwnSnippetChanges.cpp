@@ -27,15 +27,8 @@ sqlite3 *sqliteHandle(const QSqlDatabase &connection)
 // table's INTEGER PRIMARY KEY. Files from other tools may declare it otherwise.
 bool idIsRowId(sqlite3 *connection)
 {
-    SqliteStatement table(connection, Statements::kSnippetTableWithoutRowId);
-    if (!table.next() || table.integer(0) != 0)
-        return false;
-    SqliteStatement key(connection, Statements::kSnippetTableKey);
-    if (!key.next())
-        return false;
-    const bool integerId = QString::fromUtf8(key.text(0)).compare(u"ID"_s, Qt::CaseInsensitive) == 0 &&
-                           QString::fromUtf8(key.text(1)).compare(u"INTEGER"_s, Qt::CaseInsensitive) == 0;
-    return integerId && !key.next() && !key.failed();
+    SqliteStatement check(connection, Statements::kSnippetIdIsRowid);
+    return check.next() && check.integer(0) == 1;
 }
 
 } // namespace

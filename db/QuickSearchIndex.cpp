@@ -59,11 +59,16 @@ qint64 dataVersion(sqlite3 *db)
 }
 
 // A text as the index holds it: folded as the search folds it, so that the tokenizer's own folding
-// (the same for the texts and the queries) is all that is left; ASCII it folds alike already.
+// (the same for the texts and the queries) is all that is left; ASCII it folds alike already. A
+// text that is not well-formed UTF-8 is kept as stored too: SQLite, whose LIKE the search dialog
+// narrows through this index, reads its malformed bytes otherwise than Qt does.
 QByteArray indexedText(QByteArrayView utf8)
 {
     const bool ascii = std::all_of(utf8.cbegin(), utf8.cend(), [](char c) { return uchar(c) < 0x80; });
-    return (ascii ? utf8.toByteArray() : QuickSearchWords::folded(QString::fromUtf8(utf8)).toUtf8()) + kPadding;
+    if (ascii)
+        return utf8.toByteArray() + kPadding;
+    const QByteArray folded = QuickSearchWords::folded(QString::fromUtf8(utf8)).toUtf8() + kPadding;
+    return utf8.isValidUtf8() ? folded : utf8.toByteArray() + kPadding + folded;
 }
 
 // FTS5's query syntax: a string in double quotes, a double quote inside doubled.

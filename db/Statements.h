@@ -52,6 +52,12 @@ QString selectSnippetsOfCategory(Dialect dialect);
 // with AND, name clause first; the program puts the hits in order. Without either clause it
 // selects every snippet. On SQLite it needs the notes test (LikePrefilter) installed.
 QString searchSnippets(bool byName, bool byNotes, Dialect dialect);
+// The same search on SQLite among the snippets whose IDs the JSON array :ids holds, in the order
+// of the IDs given; the program puts the hits in order. Each candidate is found by its ID. Needs an
+// ID that is the table's rowid and the notes test installed.
+QString searchNotesAmongCandidates(bool byName);
+// One row, 1 when the snippet table's ID is its rowid, so that a snippet is found by ID in one seek.
+extern const QString kSnippetIdIsRowid;
 // The notes search (:notes_pattern, by name ascending) as it reads a library without the notes
 // index: LIKE alone, through the name index and every snippet's row. For measuring what it gains.
 QString searchNotesThroughNameIndex();
@@ -185,12 +191,10 @@ extern const QString kQuickSearchTexts;
 extern const QString kQuickSearchRowsFrom;
 // The changes made by commits of other connections since this one last asked.
 extern const QString kDataVersion;
-// Whether the snippets' table is WITHOUT ROWID (1), and its primary key's columns and types: to
-// tell whether its row IDs are the snippets' IDs.
-extern const QString kSnippetTableWithoutRowId;
-extern const QString kSnippetTableKey;
 // One snippet's ID, name and category, by its ID :id.
 extern const QString kQuickSearchDirectoryRow;
+// Changes whenever the schema of the file changes.
+extern const QString kSchemaVersion;
 // The index file beside a library: what it was built from, and the trigrams of every snippet's
 // seven fields (rowid: the snippet's ID), folded as the trigram tokenizer folds them.
 QStringList createQuickSearchIndex();

@@ -32,6 +32,7 @@
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Main = MainWindowControls;
 
 // One hit as the list shows it: the snippet's name and the field that matched.
 struct ListedHit {
@@ -389,12 +390,12 @@ void TestQuickSearch::enterShowsTheHitWithTheWordSelected_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("radio");
     QTest::addColumn<QString>("selected");
-    QTest::newRow("code") << u"writefile"_s << u"单选框1"_s << u"WriteFile"_s;
-    QTest::newRow("constants, after CR LF lines") << u"ERROR_"_s << u"单选框4"_s << u"ERROR_"_s;
-    QTest::newRow("notes, second word first") << u"zz9 提示"_s << u"单选框5"_s << u"提示"_s;
-    QTest::newRow("notes, a letter folded into two") << u"MASSE"_s << u"单选框5"_s << u"Maße"_s;
-    QTest::newRow("notes, a ligature") << u"FIX"_s << u"单选框5"_s << u"\uFB01x"_s;
-    QTest::newRow("name: the code view, nothing selected") << u"目标"_s << u"单选框1"_s << QString();
+    QTest::newRow("code") << u"writefile"_s << Main::kCodeRadio << u"WriteFile"_s;
+    QTest::newRow("constants, after CR LF lines") << u"ERROR_"_s << Main::kConstantsRadio << u"ERROR_"_s;
+    QTest::newRow("notes, second word first") << u"zz9 提示"_s << Main::kNotesRadio << u"提示"_s;
+    QTest::newRow("notes, a letter folded into two") << u"MASSE"_s << Main::kNotesRadio << u"Maße"_s;
+    QTest::newRow("notes, a ligature") << u"FIX"_s << Main::kNotesRadio << u"\uFB01x"_s;
+    QTest::newRow("name: the code view, nothing selected") << u"目标"_s << Main::kCodeRadio << QString();
 }
 
 void TestQuickSearch::enterShowsTheHitWithTheWordSelected()
@@ -433,7 +434,7 @@ void TestQuickSearch::enterShowsTheHitWithTheWordSelected()
     QCOMPARE(items.ItemText(items.itemParent(current)), u"文件"_s);
     QVERIFY(m_program->tree()->isExpanded(items.indexOfItem(items.itemParent(current))));
     QVERIFY(m_program->control<QRadioButton>(radio)->isChecked());
-    auto *output = m_program->control<OutputBox>(u"编辑框1"_s);
+    auto *output = m_program->control<OutputBox>(Main::kOutputBox);
     QCOMPARE(output->textCursor().selectedText(), selected);
     if (!selected.isEmpty()) {
         // Scrolled to it: the caret is inside the box's visible area.

@@ -401,7 +401,7 @@ void TestToolVerbs::failedCreateLeavesNothing()
         QSKIP(qPrintable(*missing));
     QTemporaryDir folder;
     const QString path = folder.filePath(u"db.Mdb"_s);
-    const ToolRun run = runTool(QStringList{u"create"_s, path} + options, qint64(limitKiB) * 1024);
+    const ToolRun run = runTool(QStringList{u"create"_s, path} + options, {.fileSizeLimit = qint64(limitKiB) * 1024});
     QCOMPARE(run.exitCode, 1);
     // The reason, not just the tool's name, on the tool's own last line below the library's log.
     const QString prefix = u"vantrel-db create: "_s;
