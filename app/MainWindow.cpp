@@ -108,7 +108,9 @@ void MainWindow::wireQuickSearch()
 {
     if (m_library.kind() == LibraryLocation::Kind::File) {
         const QString path = 数据库连接.path();
-        m_quickSearch = new QuickSearch(path, QuickSearchIndex::pathFor(path), this);
+        auto *fileSearch = new QuickSearch(path, QuickSearchIndex::pathFor(path), this);
+        fileSearch->followOwnChanges(数据库连接.database());
+        m_quickSearch = fileSearch;
     } else {
         m_quickSearch = new ServerQuickSearch(m_library.server(), this);
     }

@@ -4,7 +4,9 @@
 #include "browser/QuickSearchHits.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -33,6 +35,10 @@ QuickSearchBox::QuickSearchBox(QuickSearchEngine &search, QWidget *window)
     , m_hits(new QuickSearchHits(this))
 {
     setObjectName(u"快速搜索"_s);
+    // A click on the box beside its controls keeps the focus in the line edit, instead of handing
+    // it to the window below and so closing the box.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocusProxy(m_edit);
     setAccessibleName(u"快速搜索"_s);
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
@@ -131,6 +137,8 @@ void QuickSearchBox::open()
     place();
     show();
     raise();
+    // A click anywhere else in the window closes the box, also on a control that takes no focus.
+    qApp->installEventFilter(this);
     m_edit->setFocus(Qt::ShortcutFocusReason);
     m_edit->selectAll();
     if (!m_edit->text().isEmpty() && !m_run && m_runText != m_edit->text())
@@ -139,12 +147,18 @@ void QuickSearchBox::open()
 
 void QuickSearchBox::close()
 {
+    dismiss();
+    if (m_focusBefore)
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
+}
+
+void QuickSearchBox::dismiss()
+{
+    qApp->removeEventFilter(this);
     m_steps.stop();
     m_run.reset();
     m_paused = false;
     hide();
-    if (m_focusBefore)
-        m_focusBefore->setFocus(Qt::OtherFocusReason);
 }
 
 void QuickSearchBox::restart()
@@ -223,6 +237,21 @@ void QuickSearchBox::choose(const QModelIndex &index)
 
 bool QuickSearchBox::eventFilter(QObject *watched, QEvent *event)
 {
+    // The focus gone elsewhere (a click, Tab), or a press outside the box: the user has moved on,
+    // as from a popup, and the focus stays where they put it. Another window's turn (a dialog, or
+    // another program) leaves the box open for their return, as does the line edit's own menu.
+    if (watched == m_edit && event->type() == QEvent::FocusOut && isVisible()) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            dismiss();
+    }
+    // By where it is: a press the box leaves unused goes on to the window below it.
+    if (event->type() == QEvent::MouseButtonPress && isVisible() && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == window()) {
+        const QPointF at = static_cast<QMouseEvent *>(event)->globalPosition();
+        if (!rect().contains(mapFromGlobal(at.toPoint())))
+            dismiss();
+    }
     if (watched == m_edit && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const int rows = m_hits->rowCount();

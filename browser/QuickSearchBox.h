@@ -16,7 +16,8 @@ class QuickSearchHits;
 // The quick search over the main window: a line edit and the hits below it. Every change of the
 // text starts a new search and ends the one under way; hits arrive a screenful at a time between
 // the window's events, so typing never waits for a search. Up and Down move, Enter or a click
-// chooses, Esc closes and gives the focus back to where it was.
+// chooses, Esc closes and gives the focus back to where it was; a click elsewhere in the window
+// closes it too.
 class QuickSearchBox : public QFrame
 {
     Q_OBJECT
@@ -47,6 +48,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Closes the box and leaves the focus where it is.
+    void dismiss();
     void restart();
     void step();
     void choose(const QModelIndex &index);

@@ -1,5 +1,7 @@
 #include "db/LikeTrigrams.h"
 
+#include "db/QuickSearchWords.h"
+
 #include <QList>
 #include <QStringList>
 
@@ -30,8 +32,12 @@ std::optional<QString> likeTrigramQuery(QStringView pattern)
     for (qsizetype i = 0; i <= chars.size(); ++i) {
         if (i < chars.size() && chars.at(i) != u'%' && chars.at(i) != u'_')
             continue;
-        for (qsizetype start = runStart; start + 3 <= i; ++start) {
-            const QString trigram = ftsString(ucs4 + start, 3);
+        // The index holds the texts folded as the quick search folds them, one character at a time,
+        // so a text holding the run holds its folding.
+        const QList<uint> run = QuickSearchWords::folded(QString::fromUcs4(ucs4 + runStart, i - runStart)).toUcs4();
+        const auto *folded = reinterpret_cast<const char32_t *>(run.constData());
+        for (qsizetype start = 0; start + 3 <= run.size(); ++start) {
+            const QString trigram = ftsString(folded + start, 3);
             if (!trigrams.contains(trigram))
                 trigrams.append(trigram);
         }

@@ -40,9 +40,18 @@ std::optional<NotesCandidates> NotesCandidates::find(const QString &libraryPath,
             candidates.ids.append(',');
         candidates.ids.append(QByteArray::number(match.integer(0)));
     }
-    candidates.ids.append(']');
     if (match.failed())
         return std::nullopt;
+    // The snippets the program wrote since the index was built, which it may lack.
+    const std::optional<std::vector<qint64>> written = QuickSearchIndex::writtenSince(index.handle());
+    if (!written)
+        return std::nullopt;
+    for (const qint64 id : *written) {
+        if (candidates.count++ > 0)
+            candidates.ids.append(',');
+        candidates.ids.append(QByteArray::number(id));
+    }
+    candidates.ids.append(']');
     return candidates;
 }
 

@@ -1,5 +1,6 @@
 #include "db/QuickSearch.h"
 
+#include "db/OwnSnippetChanges.h"
 #include "db/QuickSearchMatch.h"
 #include "db/Statements.h"
 
@@ -22,6 +23,9 @@ using QuickSearchMatch::kCategoryField;
 using QuickSearchMatch::kFirstTextField;
 using QuickSearchMatch::kNameField;
 using QuickSearchMatch::kTextFields;
+// Past this many snippets written since the index was built, comparing them at every search costs
+// more than building the index again.
+constexpr size_t kMostOutsideIndex = 2000;
 
 } // namespace
 
@@ -119,12 +123,16 @@ QuickSearchRun::Progress QuickSearchRun::step(qint64 budgetMs, const std::functi
                 m_search.m_indexCurrent ? QuickSearchIndex::candidates(m_search.m_index->handle(), m_words)
                                         : std::nullopt;
             if (candidates) {
-                for (const qint64 id : *candidates) {
-                    const std::optional<qsizetype> rank = directory.rankOf(id);
-                    if (rank && !m_grouped[size_t(*rank)])
-                        m_queue.push_back(qint32(*rank));
+                for (const std::vector<qint64> *ids :
+                     std::initializer_list<const std::vector<qint64> *>{&*candidates, &m_search.m_outsideIndex}) {
+                    for (const qint64 id : *ids) {
+                        const std::optional<qsizetype> rank = directory.rankOf(id);
+                        if (rank && !m_grouped[size_t(*rank)])
+                            m_queue.push_back(qint32(*rank));
+                    }
                 }
                 std::sort(m_queue.begin(), m_queue.end());
+                m_queue.erase(std::unique(m_queue.begin(), m_queue.end()), m_queue.end());
             } else {
                 for (qsizetype rank = 0; rank < size; ++rank) {
                     if (!m_grouped[size_t(rank)])
@@ -174,6 +182,7 @@ QuickSearch::~QuickSearch()
 {
     m_directoryWorker.end();
     m_indexWorker.end();
+    keepIndexForNextSession();
 }
 
 void QuickSearch::openIndex()
@@ -200,10 +209,38 @@ void QuickSearch::adoptExistingIndex()
     const qint64 version = currentVersion();
     const std::optional<QuickSearchIndex::LibraryStamp> now = QuickSearchIndex::stampOf(m_libraryPath);
     m_library.exec(u"COMMIT"_s);
-    if (now && !now->wal && *now == *built) {
+    const std::optional<std::vector<qint64>> written = QuickSearchIndex::writtenSince(m_index->handle());
+    if (now && !now->wal && *now == *built && written) {
         m_indexCurrent = true;
         m_knownVersion = version;
+        m_outsideIndex = *written;
     }
+}
+
+// After the program's own changes the library's header no longer shows the state the index was
+// built from. When every commit since was the program's own, the index, with the snippets written
+// since, still holds the library as it is now: it is stamped with that state, so that the next
+// session can use it instead of building it again.
+void QuickSearch::keepIndexForNextSession()
+{
+    if (!m_own || !m_indexCurrent)
+        return;
+    const qint64 othersBefore = m_own->othersVersion();
+    if (othersBefore != m_othersBase || !m_library.exec(u"BEGIN"_s))
+        return;
+    const qint64 version = currentVersion();
+    const std::optional<QuickSearchIndex::LibraryStamp> now = QuickSearchIndex::stampOf(m_libraryPath);
+    m_library.exec(u"COMMIT"_s);
+    if (!now || now->wal || m_own->othersVersion() != m_othersBase || (!m_ownCommitted && version == m_knownVersion))
+        return;
+    if (version != m_knownVersion) {
+        for (const OwnSnippetChanges::Change &change : m_own->take()) {
+            if (change.kind == OwnSnippetChanges::Kind::Written)
+                m_outsideIndex.push_back(change.id);
+        }
+    }
+    if (m_outsideIndex.size() <= kMostOutsideIndex)
+        QuickSearchIndex::restamp(m_indexPath, *now, m_outsideIndex);
 }
 
 qint64 QuickSearch::currentVersion()
@@ -216,13 +253,28 @@ qint64 QuickSearch::currentVersion()
     return version;
 }
 
+void QuickSearch::followOwnChanges(const QSqlDatabase &connection)
+{
+    m_own = std::make_unique<OwnSnippetChanges>(connection);
+    // Read before the data version: a commit of another connection after it shows at a later look.
+    const qint64 others = m_own->othersVersion();
+    if (currentVersion() == m_knownVersion)
+        m_othersBase = others;
+}
+
+// The list and the index were current at the last look. When no other connection committed since
+// (the own connection's data version, read before and after this connection's, did not move), every
+// commit was the own connection's, and the rows it reported are all that changed.
 qint64 QuickSearch::refresh()
 {
+    const qint64 othersBefore = m_own ? m_own->othersVersion() : -1;
     const qint64 version = currentVersion();
     if (version != m_knownVersion) {
+        const bool onlyOwn = m_own && m_own->isWatching() && m_othersBase >= 0 && othersBefore == m_othersBase &&
+                             m_own->othersVersion() == m_othersBase;
+        if (!onlyOwn || !takeOwnChanges())
+            dropAll(othersBefore);
         m_knownVersion = version;
-        m_directory.reset();
-        m_indexCurrent = false;
     }
     if (!m_directory && !m_directoryWorker.thread.joinable())
         startDirectoryLoad();
@@ -231,12 +283,50 @@ qint64 QuickSearch::refresh()
     return version;
 }
 
+bool QuickSearch::takeOwnChanges()
+{
+    const std::vector<OwnSnippetChanges::Change> changes = m_own->take();
+    if (!m_directory)
+        return false;
+    std::vector<qint64> ids;
+    ids.reserve(changes.size());
+    for (const OwnSnippetChanges::Change &change : changes) {
+        ids.push_back(change.id);
+        if (m_indexCurrent && change.kind == OwnSnippetChanges::Kind::Written)
+            m_outsideIndex.push_back(change.id);
+    }
+    std::shared_ptr<const QuickSearchDirectory> directory = m_directory->withRowsReadAgain(m_library.handle(), ids);
+    if (!directory)
+        return false;
+    m_directory = std::move(directory);
+    m_ownCommitted = true;
+    std::sort(m_outsideIndex.begin(), m_outsideIndex.end());
+    m_outsideIndex.erase(std::unique(m_outsideIndex.begin(), m_outsideIndex.end()), m_outsideIndex.end());
+    if (m_outsideIndex.size() > kMostOutsideIndex) {
+        m_indexCurrent = false;
+        m_outsideIndex.clear();
+    }
+    return true;
+}
+
+void QuickSearch::dropAll(qint64 othersVersion)
+{
+    m_directory.reset();
+    m_indexCurrent = false;
+    m_outsideIndex.clear();
+    m_ownCommitted = false;
+    if (m_own)
+        m_own->take();
+    m_othersBase = othersVersion;
+}
+
 void QuickSearch::startDirectoryLoad()
 {
     const qint64 version = m_knownVersion;
     auto stop = std::make_shared<std::atomic<bool>>(false);
     m_directoryWorker.stop = stop;
     m_directoryWorker.thread = std::thread([this, stop, version, path = m_libraryPath] {
+        QuickSearchWords::prepare();
         SqliteConnection library(path, SqliteConnection::Mode::ReadOnly);
         std::shared_ptr<const QuickSearchDirectory> directory =
             library.isOpen() ? QuickSearchDirectory::load(library.handle(), *stop) : nullptr;

@@ -7,6 +7,7 @@
 #include "db/SqliteStatement.h"
 
 #include <QObject>
+#include <QSqlDatabase>
 #include <QString>
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+class OwnSnippetChanges;
 class QuickSearch;
 
 // One search of a library file; Waiting while the list of snippets is being read.
@@ -53,7 +55,13 @@ public:
     // indexPath empty: no index, every search compares all snippets' texts.
     QuickSearch(QString libraryPath, QString indexPath, QObject *parent = nullptr);
     ~QuickSearch() override;
+    QuickSearch(const QuickSearch &) = delete;
+    QuickSearch &operator=(const QuickSearch &) = delete;
 
+    // The program's own connection to the library, which must stay open while this object lives:
+    // its commits, when no other connection committed, are brought into the list of snippets and
+    // the index row by row instead of having both read and built again.
+    void followOwnChanges(const QSqlDatabase &connection);
     // Begins a search; the run must end before this object.
     std::unique_ptr<QuickSearchRun> start(QStringView typed);
     std::unique_ptr<QuickSearchSteps> begin(QStringView typed) override;
@@ -73,6 +81,11 @@ private:
     // Notes a change of the library since the last look, dropping what no longer holds and
     // starting to read and build it again. The current data version.
     qint64 refresh();
+    // Brings the own connection's changes into the list and the index; false when they cannot
+    // be, and both must be read and built again.
+    bool takeOwnChanges();
+    void dropAll(qint64 othersVersion);
+    void keepIndexForNextSession();
     // The library's data version as this connection sees it now.
     qint64 currentVersion();
     void startDirectoryLoad();
@@ -91,6 +104,16 @@ private:
     qint64 m_knownVersion = -1;
     std::shared_ptr<const QuickSearchDirectory> m_directory;
     bool m_indexCurrent = false;
+    // The snippets written since the index was built, by ID, ascending: the index may lack their
+    // texts, so every search compares them beside its candidates.
+    std::vector<qint64> m_outsideIndex;
+    std::unique_ptr<OwnSnippetChanges> m_own;
+    // The own connection's data version when the list and the index were last current: while it
+    // stays, every commit seen was the program's own.
+    qint64 m_othersBase = -1;
+    // Whether the program's own commits were taken into the list and the index since they were
+    // current, so that the index file's stamp is behind.
+    bool m_ownCommitted = false;
 
     // A worker and the flag that stops it; one for the list, one for the index.
     struct Worker {

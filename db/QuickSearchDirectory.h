@@ -21,6 +21,9 @@ public:
     // Reads every snippet's ID, name and category from the open library. Nothing when the read
     // failed or stop was set meanwhile.
     static std::shared_ptr<const QuickSearchDirectory> load(sqlite3 *library, const std::atomic<bool> &stop);
+    // A copy in which the snippets of the given IDs are read again from the open library: taken
+    // out when gone, put in their place when new or changed. Nothing when a read failed.
+    std::shared_ptr<const QuickSearchDirectory> withRowsReadAgain(sqlite3 *library, std::vector<qint64> ids) const;
 
     qsizetype size() const;
     qint64 id(qsizetype rank) const;
@@ -36,6 +39,8 @@ public:
     std::optional<qsizetype> rankOf(qint64 id) const;
 
 private:
+    class Builder;
+
     struct Entry {
         qint64 id;
         quint32 nameOffset;

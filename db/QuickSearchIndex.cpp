@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -22,7 +23,7 @@ Q_LOGGING_CATEGORY(lcQuickSearchIndex, "vantrel.db.quicksearchindex")
 namespace {
 
 // Raised whenever what the index holds, or how, changes: an index of another format is built anew.
-const QString kFormat = u"3"_s;
+const QString kFormat = u"4"_s;
 // After every text: so that each place in it begins a trigram, and a word of one or two
 // characters is found through the trigrams that begin with it.
 const QByteArray kPadding("\x01\x01");
@@ -55,6 +56,19 @@ qint64 dataVersion(sqlite3 *db)
 {
     SqliteStatement version(db, Statements::kDataVersion);
     return version.next() ? version.integer(0) : -1;
+}
+
+// A text as the index holds it: folded as the search folds it, so that the tokenizer's own folding
+// (the same for the texts and the queries) is all that is left; ASCII it folds alike already. A
+// text that is not well-formed UTF-8 is kept as stored too: SQLite, whose LIKE the search dialog
+// narrows through this index, reads its malformed bytes otherwise than Qt does.
+QByteArray indexedText(QByteArrayView utf8)
+{
+    const bool ascii = std::all_of(utf8.cbegin(), utf8.cend(), [](char c) { return uchar(c) < 0x80; });
+    if (ascii)
+        return utf8.toByteArray() + kPadding;
+    const QByteArray folded = QuickSearchWords::folded(QString::fromUtf8(utf8)).toUtf8() + kPadding;
+    return utf8.isValidUtf8() ? folded : utf8.toByteArray() + kPadding + folded;
 }
 
 // FTS5's query syntax: a string in double quotes, a double quote inside doubled.
@@ -98,6 +112,46 @@ std::optional<LibraryStamp> builtFrom(sqlite3 *index)
     return LibraryStamp{quint32(*counter), quint32(*pages), *modified, false};
 }
 
+std::optional<std::vector<qint64>> writtenSince(sqlite3 *index)
+{
+    SqliteStatement select(index, Statements::kQuickSearchIndexWrittenSince);
+    std::vector<qint64> ids;
+    while (select.next())
+        ids.push_back(select.integer(0));
+    if (select.failed())
+        return std::nullopt;
+    return ids;
+}
+
+bool restamp(const QString &indexPath, const LibraryStamp &stamp, const std::vector<qint64> &written)
+{
+    if (!QFileInfo::exists(indexPath))
+        return false;
+    SqliteConnection index(indexPath, SqliteConnection::Mode::ReadWriteCreate);
+    if (!index.isOpen() || !builtFrom(index.handle()) || !index.exec(u"BEGIN IMMEDIATE"_s))
+        return false;
+    bool done = index.exec(Statements::kQuickSearchIndexForgetWritten);
+    SqliteStatement add(index.handle(), Statements::kQuickSearchIndexAddWritten);
+    for (const qint64 id : written) {
+        if (!done)
+            break;
+        add.reset();
+        add.bind(u":id"_s, id);
+        add.next();
+        done = !add.failed();
+    }
+    add.reset();
+    done = done && setMeta(index.handle(), kCounterKey, stamp.changeCounter) &&
+           setMeta(index.handle(), kPagesKey, stamp.pageCount) &&
+           setMeta(index.handle(), kModifiedKey, stamp.modifiedMs);
+    if (!done || !index.exec(u"COMMIT"_s)) {
+        index.exec(u"ROLLBACK"_s);
+        qCWarning(lcQuickSearchIndex) << "could not keep the quick search index for the next session" << indexPath;
+        return false;
+    }
+    return true;
+}
+
 BuildResult build(const QString &libraryPath, const QString &indexPath, const std::atomic<bool> &stop)
 {
     const QString newPath = indexPath + u".new"_s;
@@ -135,8 +189,7 @@ BuildResult build(const QString &libraryPath, const QString &indexPath, const st
                 const qint64 id = rows.integer(0);
                 insert.bind(u":id"_s, id);
                 for (int column = 0; column < 7; ++column)
-                    insert.bind(kInsertParams[size_t(column)],
-                                QByteArrayView(rows.text(column + 1).toByteArray() + kPadding));
+                    insert.bind(kInsertParams[size_t(column)], QByteArrayView(indexedText(rows.text(column + 1))));
                 insert.next();
                 insert.reset();
                 nextId = id + 1;
@@ -186,20 +239,6 @@ BuildResult build(const QString &libraryPath, const QString &indexPath, const st
     return BuildResult::Built;
 }
 
-bool foldsLongSAndKelvin()
-{
-    static const bool folds = [] {
-        SqliteConnection probe(u":memory:"_s, SqliteConnection::Mode::ReadWriteCreate);
-        bool ok =
-            probe.exec(
-                u"CREATE VIRTUAL TABLE t USING fts5(a, tokenize = 'trigram case_sensitive 0', detail = none)"_s) &&
-            probe.exec(u"INSERT INTO t(rowid, a) VALUES (1, '\u017Fo\u212A')"_s);
-        SqliteStatement query(probe.handle(), u"SELECT rowid FROM t WHERE t MATCH '\"sok\"'"_s);
-        return ok && query.next() && query.integer(0) == 1;
-    }();
-    return folds;
-}
-
 bool openTerms(sqlite3 *index)
 {
     SqliteStatement create(index, Statements::kQuickSearchIndexTermsTable);
@@ -211,11 +250,10 @@ std::optional<std::vector<qint64>> candidates(sqlite3 *index, const QuickSearchW
 {
     if (!index)
         return std::nullopt;
-    const bool folds = foldsLongSAndKelvin();
     // Every group must be in a snippet's fields: the trigrams of each long run, and for each short
     // word one of the trigrams it begins.
     QStringList groups;
-    for (const QString &run : words.indexableRuns(folds)) {
+    for (const QString &run : words.indexableRuns()) {
         const QList<uint> chars = run.toUcs4();
         for (qsizetype i = 0; i + 3 <= chars.size(); ++i) {
             const QString trigram =
@@ -224,7 +262,7 @@ std::optional<std::vector<qint64>> candidates(sqlite3 *index, const QuickSearchW
                 groups.append(trigram);
         }
     }
-    for (const QString &word : words.indexableShortWords(folds)) {
+    for (const QString &word : words.indexableShortWords()) {
         QList<uint> upTo = word.toUcs4();
         if (upTo.last() >= 0x10FFFF)
             continue;

@@ -6,22 +6,27 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <optional>
 #include <vector>
 
 // What the user typed into the quick search, made into the words a snippet must contain: split at
 // whitespace, each word matched as a plain substring (no character is a wildcard) in any of the
 // snippet's fields, without regard to case. Case is folded one character at a time: ASCII letters
-// as SQLite's LIKE folds them, every other character by Unicode's simple case folding (so "ß" and
-// "SS" stay apart, and "Σ", "σ" and "ς" do not all meet: only what folds to the same character does).
+// as SQLite's LIKE folds them, every other character by Unicode's full case folding, so "ß", "ẞ"
+// and "SS" meet, as do "ﬁ" and "fi". A word matches whole characters of the text: "ss" finds "ß",
+// a lone "s" does not.
 class QuickSearchWords
 {
 public:
     explicit QuickSearchWords(QStringView typed);
+    // Makes the table of case foldings that the first search needs (some 50 ms), so that it can
+    // be done on another thread before then.
+    static void prepare();
 
-    // A character folded as the search compares it.
-    static char32_t fold(char32_t c);
-    // The whole text folded; as long as the text, character for character.
+    // A character folded as the search compares it: one character or a few.
+    static void appendFolded(char32_t c, QString &out);
+    // The whole text folded; it may be longer than the text.
     static QString folded(QStringView text);
 
     bool isEmpty() const;
@@ -49,13 +54,16 @@ public:
     // are not looked for again.
     void markWordsIn(QByteArrayView utf8, std::vector<bool> &found) const;
 
-    // The runs of at least three characters of each word that an index of trigrams, folded as
-    // SQLite's trigram tokenizer folds them, is sure to hold for every text containing the word:
-    // runs of characters that no other character folds into, apart from ASCII letters' other
-    // case and, when foldsLikeUs says so for them, U+017F and U+212A.
-    QStringList indexableRuns(bool ftsFoldsLongSAndKelvin) const;
+    // The runs of at least three characters of each word that an index of trigrams of the texts
+    // folded as folded() folds them is sure to hold for every text containing the word.
+    QStringList indexableRuns() const;
     // The words of one or two characters that such an index can look up by the trigrams they begin.
-    QStringList indexableShortWords(bool ftsFoldsLongSAndKelvin) const;
+    QStringList indexableShortWords() const;
+    // The same for an index of the texts as stored, whose own folding knows no more than ASCII
+    // letters' case (a server's lower()): runs, and words of one or two characters, of characters
+    // that no other character folds into, apart from an ASCII letter's other case.
+    QStringList plainRuns() const;
+    QStringList plainShortWords() const;
 
 private:
     struct Word {
@@ -64,13 +72,29 @@ private:
         // The UTF-8 of every other character that folds into one of the word's characters, apart
         // from an ASCII letter's other case: a text holding one is compared character by character.
         QList<QByteArray> otherForms;
+        // The first bytes of the other forms.
+        std::array<bool, 256> formLeads{};
         bool hasReplacement = false;
     };
     // Where word stands in text, ASCII letters compared without case, or -1.
     static qsizetype findBytes(QByteArrayView text, const Word &word, qsizetype from);
-    std::optional<Place> placeIn(QStringView foldedText, qsizetype *wordIndex) const;
+    // A text folded, with for each of its units (and one past the end) where in the text the
+    // character that gave it begins.
+    struct FoldedText {
+        QString text;
+        std::vector<qsizetype> source;
+    };
+    static FoldedText foldedWithSource(QStringView text);
+    // Where word stands in the folded text on whole characters of the text, or -1.
+    static qsizetype indexIn(const FoldedText &text, const QString &word);
+    std::optional<Place> placeIn(const FoldedText &text, qsizetype *wordIndex) const;
     bool needsCharacters(QByteArrayView utf8, const Word &word) const;
-    static bool indexable(char32_t c, bool ftsFoldsLongSAndKelvin);
+    static bool indexable(char32_t c);
+    static bool plain(char32_t c);
+    // The runs of at least three characters of each word, or its words under three characters,
+    // all of whose characters pass.
+    QStringList runsOf(bool (*passes)(char32_t)) const;
+    QStringList shortWordsOf(bool (*passes)(char32_t)) const;
 
     QList<Word> m_words;
 };

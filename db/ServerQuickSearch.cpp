@@ -44,10 +44,10 @@ struct Candidate {
 bool readCandidates(const QSqlDatabase &db, const QuickSearchWords &words, std::vector<Candidate> &candidates,
                     const std::function<bool()> &goOn)
 {
-    // The Kelvin sign and the long s fold into k and s, which the server's lower() leaves apart:
-    // runs holding k or s could miss them.
-    const QStringList runs = words.indexableRuns(false);
-    const QStringList patterns = runs + words.indexableShortWords(false);
+    // The Kelvin sign, the long s, ß and the ligatures fold into k, s, ss, fi…, which the server's
+    // lower() leaves apart: runs holding those letters could miss them.
+    const QStringList runs = words.plainRuns();
+    const QStringList patterns = runs + words.plainShortWords();
     QSqlQuery query(db);
     query.setForwardOnly(true);
     const auto bindPatterns = [&query, &patterns] {

@@ -325,6 +325,21 @@ const SnippetsByName::IdAndName &SnippetsByName::at(qsizetype index) const
     return m_snippets[m_order[size_t(index)].snippet];
 }
 
+bool SnippetsByName::precedes(const IdAndName &a, const IdAndName &b) const
+{
+    // Comparing two strings gives what comparing their keys gives.
+    if (m_collator) {
+        const UCollationResult byCollation =
+            ucol_strcoll(m_collator.get(), reinterpret_cast<const UChar *>(a.name.constData()), int32_t(a.name.size()),
+                         reinterpret_cast<const UChar *>(b.name.constData()), int32_t(b.name.size()));
+        if (byCollation != UCOL_EQUAL)
+            return byCollation == UCOL_LESS;
+    }
+    if (const int byCodePoints = compareCodePoints(a.name, b.name))
+        return byCodePoints < 0;
+    return a.id < b.id;
+}
+
 bool SnippetsByName::less(const Entry &a, const Entry &b) const
 {
     if (a.keyPrefix != b.keyPrefix)

@@ -69,6 +69,8 @@ public:
     // window can repaint while a million names are sorted.
     void sort(const std::function<void()> &betweenSteps = {});
 
+    // Whether a stands before b in this order: to place a few names among many sorted already.
+    bool precedes(const IdAndName &a, const IdAndName &b) const;
     // Drops the listing, a slice of names at a time with betweenSteps run between them: a million
     // names let go at once hold the window for tens of milliseconds.
     void clear(const std::function<void()> &betweenSteps);

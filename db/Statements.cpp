@@ -478,6 +478,7 @@ const QString kQuickSearchRowsFrom =
     u"SELECT \"ID\", 源码名称, 源码分类, 代码区域, 引用Api, 引用数据, 引用常量, 源码备注 FROM 源码数据库 "
     u"WHERE \"ID\" >= :id ORDER BY \"ID\" LIMIT :limit"_s;
 const QString kDataVersion = u"PRAGMA data_version"_s;
+const QString kQuickSearchDirectoryRow = u"SELECT \"ID\", 源码名称, 源码分类 FROM 源码数据库 WHERE \"ID\" = :id"_s;
 const QString kSchemaVersion = u"PRAGMA schema_version"_s;
 
 namespace {
@@ -561,6 +562,8 @@ QStringList createQuickSearchIndex()
 {
     return {
         u"CREATE TABLE meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID"_s,
+        // Snippets written by the program since the index was built, which it may lack.
+        u"CREATE TABLE written_since(id INTEGER PRIMARY KEY)"_s,
         // detail=none: only which snippets hold a trigram, not where; a quarter of the size, and
         // every candidate is compared with the library's own row anyway.
         u"CREATE VIRTUAL TABLE trigrams USING fts5(name, category, code, dll, types, constants, notes, "
@@ -572,6 +575,9 @@ const QString kQuickSearchIndexInsert =
     u"VALUES (:id, :name, :category, :code, :dll, :types, :constants, :notes)"_s;
 const QString kQuickSearchIndexSetMeta = u"INSERT OR REPLACE INTO meta(key, value) VALUES (:key, :value)"_s;
 const QString kQuickSearchIndexMeta = u"SELECT value FROM meta WHERE key = :key"_s;
+const QString kQuickSearchIndexWrittenSince = u"SELECT id FROM written_since"_s;
+const QString kQuickSearchIndexForgetWritten = u"DELETE FROM written_since"_s;
+const QString kQuickSearchIndexAddWritten = u"INSERT OR IGNORE INTO written_since(id) VALUES (:id)"_s;
 const QString kQuickSearchIndexCandidates = u"SELECT rowid FROM trigrams WHERE trigrams MATCH :query"_s;
 const QString kQuickSearchIndexTermsTable =
     u"CREATE VIRTUAL TABLE IF NOT EXISTS temp.trigram_terms USING fts5vocab(main, trigrams, row)"_s;

@@ -191,6 +191,8 @@ extern const QString kQuickSearchTexts;
 extern const QString kQuickSearchRowsFrom;
 // The changes made by commits of other connections since this one last asked.
 extern const QString kDataVersion;
+// One snippet's ID, name and category, by its ID :id.
+extern const QString kQuickSearchDirectoryRow;
 // Changes whenever the schema of the file changes.
 extern const QString kSchemaVersion;
 // The index file beside a library: what it was built from, and the trigrams of every snippet's
@@ -199,6 +201,10 @@ QStringList createQuickSearchIndex();
 extern const QString kQuickSearchIndexInsert;
 extern const QString kQuickSearchIndexSetMeta;
 extern const QString kQuickSearchIndexMeta;
+// The snippets written since the index was built, which it may lack: read, emptied, added to.
+extern const QString kQuickSearchIndexWrittenSince;
+extern const QString kQuickSearchIndexForgetWritten;
+extern const QString kQuickSearchIndexAddWritten;
 // The IDs whose fields hold every trigram of the FTS5 query :query.
 extern const QString kQuickSearchIndexCandidates;
 // The trigrams the index holds, for a word too short to be one: those from :from up to :to.

@@ -47,6 +47,7 @@ const QList<Row> kRows{
     {u"名5"_s, "", "大小写MiXeD"},
     {u"名6"_s, "", "ÄBC upper"},
     {u"名6"_s, "", "äbc lower"},
+    {u"名6"_s, "", "Straße und \xEF\xAC\x81sch"},
     {u"名7"_s, "", "clef 𝄞𝄞 twice"},
     {u"名7"_s, "", "\xF0\x88\xB8\xAA\xE8\xBF\xB9 overlong"},
     {u"名8"_s, "", "x\xA9yz broken"},
@@ -218,6 +219,8 @@ void TestNotesSearchIndex::hitsAreThoseOfTheStatement_data()
     notes("blank inside", u"踪迹 Qz"_s, true, 1);
     notes("letters LIKE does not fold", u"ÄBC"_s, true, 1);
     notes("mixed case", u"mixed"_s, true, 1);
+    notes("a letter the index folds into two", u"aße"_s, true, 1);
+    notes("a ligature the index folds", u"\uFB01sch"_s, true, 1);
     notes("percent after a run", u"100%"_s, true, 3);
     notes("percent inside", u"100% s"_s, true, 2);
     notes("underscore between runs", u"a_b and"_s, true, 2);
@@ -230,7 +233,7 @@ void TestNotesSearchIndex::hitsAreThoseOfTheStatement_data()
     notes("not there", u"没有的"_s, true, 0);
     notes("short: the scan", u"迹Q"_s, false, 3);
     notes("runs too short: the scan", u"踪迹%Qz"_s, false, 4);
-    notes("wildcards alone: the scan", u"_%"_s, false, 19);
+    notes("wildcards alone: the scan", u"_%"_s, false, 20);
     notes("lone surrogate: the scan", QString(QChar(0xD800)) + u"abc"_s, false, 0);
     QTest::newRow("name and notes") << SnippetSearch{u"名"_s, u"踪迹Qz"_s} << true << 2;
     QTest::newRow("name only: the scan") << SnippetSearch{u"名1"_s, std::nullopt} << false << 2;

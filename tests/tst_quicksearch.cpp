@@ -1,4 +1,5 @@
 #include "app/MainWindowControls.h"
+#include "ui/MessageRoutine.h"
 #include "browser/OutputBox.h"
 #include "browser/QuickSearchBox.h"
 #include "db/QuickSearch.h"
@@ -11,18 +12,23 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QListView>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -59,6 +65,7 @@ private slots:
     void init();
     void cleanup();
     void opensOnBothShortcutsAndEscGivesFocusBack();
+    void clickElsewhereClosesTheBox();
     void findsWordsInEveryField_data();
     void findsWordsInEveryField();
     void hitsComeByFieldThenName();
@@ -66,6 +73,10 @@ private slots:
     void enterShowsTheHitWithTheWordSelected();
     void keystrokeDuringALongSearchDropsIt();
     void staysExactWhileAnotherConnectionChangesRows();
+    void ownChangesKeepTheIndex_data();
+    void ownChangesKeepTheIndex();
+    void anotherCommitBesideOwnChangesIsNotMissed();
+    void ownChangesKeepTheIndexForTheNextSession();
     void deletedIndexIsBuiltAgainWithTheSameHits();
     void libraryStaysAnOrdinaryFile_data();
     void libraryStaysAnOrdinaryFile();
@@ -90,6 +101,13 @@ private:
     void typeKeys(const QString &text);
     ListedHits listed() const;
     void waitForIndex();
+    // When the index file now in place was written.
+    QDateTime indexWritten() const;
+    // Searches once for word, waits for the index and closes the box, so that the window is free.
+    void searchUntilIndexed(const QString &word);
+    // Saves a new snippet of category 类 through the window's entry dialog; whileOpen runs before
+    // the dialog is filled in.
+    void saveThroughTheWindow(const QString &name, const QString &code, const std::function<void()> &whileOpen = {});
     // Closes the box and ends the program, as the user does; the library and the index stay.
     void endProgram();
     // Runs the companion tool; its exit status, with what it wrote to its error stream in *errors.
@@ -133,6 +151,8 @@ void TestQuickSearch::open(Qt::Key key)
     if (!m_started)
         QVERIFY(m_program->start());
     m_started = true;
+    // As the user's click on it does once a dialog has closed.
+    QApplication::setActiveWindow(&m_program->window());
     QTest::keyClick(&m_program->window(), key, Qt::ControlModifier);
     QVERIFY(box());
     QTRY_VERIFY(box()->isVisible());
@@ -178,6 +198,30 @@ void TestQuickSearch::waitForIndex()
     QTRY_VERIFY_WITH_TIMEOUT(search->indexInUse(), 20000);
 }
 
+QDateTime TestQuickSearch::indexWritten() const
+{
+    return QFileInfo(QuickSearchIndex::pathFor(m_program->library().path())).lastModified();
+}
+
+void TestQuickSearch::searchUntilIndexed(const QString &word)
+{
+    open();
+    type(word);
+    waitForIndex();
+    QTest::keyClick(box()->lineEdit(), Qt::Key_Escape);
+}
+
+void TestQuickSearch::saveThroughTheWindow(const QString &name, const QString &code,
+                                           const std::function<void()> &whileOpen)
+{
+    QVERIFY(m_program->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
+        if (whileOpen)
+            whileOpen();
+        QVERIFY(DialogUser::fillInSnippet(dialog, {0, name, u"类"_s, code, {}, {}, {}, {}}));
+        DialogUser::press(dialog, u"按钮1"_s);
+    }));
+}
+
 void TestQuickSearch::endProgram()
 {
     QTest::keyClick(box()->lineEdit(), Qt::Key_Escape);
@@ -218,6 +262,43 @@ void TestQuickSearch::opensOnBothShortcutsAndEscGivesFocusBack()
     }
 }
 
+void TestQuickSearch::clickElsewhereClosesTheBox()
+{
+    m_program->library().addCategory(u"网络"_s);
+    m_program->library().addSnippet(u"读取端口"_s, u"网络"_s, u"Socket"_s);
+    open();
+    type(u"sock"_s);
+    // Inside the box, beside its controls: it stays, and so does the focus.
+    QTest::mouseClick(box(), Qt::LeftButton, {}, QPoint(2, 2));
+    QVERIFY(box()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), box()->lineEdit());
+
+    // On a control that takes the focus: the box closes and the focus stays there.
+    QTest::mouseClick(m_program->tree()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(!box()->isVisible());
+    QCOMPARE(QApplication::focusWidget(), m_program->tree());
+
+    // On one that takes none: the box closes all the same.
+    open();
+    QCOMPARE(box()->lineEdit()->text(), u"sock"_s);
+    QWidget *surface = &m_program->window();
+    QPoint bare;
+    for (int y = surface->height() - 1; y > 0 && bare.isNull(); y -= 4) {
+        for (int x = 1; x < surface->width() && bare.isNull(); x += 4) {
+            if (!surface->childAt(x, y))
+                bare = QPoint(x, y);
+        }
+    }
+    QVERIFY(!bare.isNull());
+    QTest::mouseClick(surface, Qt::LeftButton, {}, bare);
+    QVERIFY(!box()->isVisible());
+
+    // Tab leaves it too.
+    open();
+    QTest::keyClick(box()->lineEdit(), Qt::Key_Tab);
+    QVERIFY(!box()->isVisible());
+}
+
 void TestQuickSearch::findsWordsInEveryField_data()
 {
     QTest::addColumn<QString>("typed");
@@ -241,7 +322,15 @@ void TestQuickSearch::findsWordsInEveryField_data()
     QTest::newRow("ASCII case folded") << u"SOCKET"_s << ListedHits{{u"Epsilon"_s, code}};
     QTest::newRow("Kelvin sign is k") << u"kelvin"_s << ListedHits{{u"Epsilon"_s, u"备注"_s}};
     QTest::newRow("Greek folded") << u"ΣΟΦΊΑ"_s << ListedHits{{u"Epsilon"_s, u"数据类型"_s}};
-    QTest::newRow("sharp s stays apart from ss") << u"strasse"_s << ListedHits{};
+    const ListedHits sharpS{{u"Epsilon"_s, u"备注"_s}, {u"Eta"_s, u"Dll声明"_s}};
+    QTest::newRow("ss finds sharp s") << u"strasse"_s << sharpS;
+    QTest::newRow("sharp s finds ss") << u"Straße"_s << sharpS;
+    QTest::newRow("capital sharp s") << u"STRAẞE"_s << sharpS;
+    QTest::newRow("a lone s does not split sharp s") << u"stras"_s << ListedHits{{u"Eta"_s, u"Dll声明"_s}};
+    QTest::newRow("fi finds the ligature") << u"FILE"_s << ListedHits{{u"Alpha打开"_s, code}, {u"Eta"_s, code}};
+    QTest::newRow("the ligature finds fi") << u"ﬁle"_s << ListedHits{{u"Alpha打开"_s, code}, {u"Eta"_s, code}};
+    QTest::newRow("Greek ligature") << u"ΑΙ"_s << ListedHits{{u"Eta"_s, u"常量"_s}};
+    QTest::newRow("Armenian ligature") << u"ԵՒ"_s << ListedHits{{u"Eta"_s, u"数据类型"_s}};
     QTest::newRow("astral letters folded") << u"\U00010400"_s << ListedHits{{u"Zeta"_s, u"备注"_s}};
     QTest::newRow("astral symbol") << u"😀"_s << ListedHits{{u"Zeta"_s, code}};
     QTest::newRow("one character") << u"箱"_s << ListedHits{{u"Alpha打开"_s, u"分类"_s}, {u"Beta"_s, u"分类"_s}};
@@ -263,6 +352,7 @@ void TestQuickSearch::findsWordsInEveryField()
     library.addSnippet(u"Epsilon"_s, u"杂项"_s, u"Dim s As Socket"_s, {}, u"σοφία"_s, {},
                        u"温度 \u212Aelvin, Straße"_s);
     library.addSnippet(u"Zeta"_s, u"杂项"_s, u"表情 😀"_s, {}, {}, {}, u"Deseret \U00010428"_s);
+    library.addSnippet(u"Eta"_s, u"杂项"_s, u"Open \uFB01le"_s, u"STRASSE"_s, u"\u0587"_s, u"\u1FB3 tail"_s);
     open();
     type(typed);
     QCOMPARE(listed(), hits);
@@ -303,6 +393,8 @@ void TestQuickSearch::enterShowsTheHitWithTheWordSelected_data()
     QTest::newRow("code") << u"writefile"_s << Main::kCodeRadio << u"WriteFile"_s;
     QTest::newRow("constants, after CR LF lines") << u"ERROR_"_s << Main::kConstantsRadio << u"ERROR_"_s;
     QTest::newRow("notes, second word first") << u"zz9 提示"_s << Main::kNotesRadio << u"提示"_s;
+    QTest::newRow("notes, a letter folded into two") << u"MASSE"_s << Main::kNotesRadio << u"Maße"_s;
+    QTest::newRow("notes, a ligature") << u"FIX"_s << Main::kNotesRadio << u"\uFB01x"_s;
     QTest::newRow("name: the code view, nothing selected") << u"目标"_s << Main::kCodeRadio << QString();
 }
 
@@ -320,11 +412,19 @@ void TestQuickSearch::enterShowsTheHitWithTheWordSelected()
         code += u"行 %1\r\n"_s.arg(line);
     code += u"调用 WriteFile(h)\r\n"_s;
     const int id = library.addSnippet(u"目标"_s, u"文件"_s, code, {}, {}, u"A = 1\r\nB = 2\r\nERROR_SUCCESS = 0"_s,
-                                      u"注：前面的提示 zz9"_s);
+                                      u"注：前面的提示 zz9，Maße \uFB01x"_s);
     library.addSnippet(u"另一个"_s, u"文件"_s);
     open();
     type(typed);
     QCOMPARE(box()->hitList()->model()->rowCount(), 1);
+    // The hit's line marks the very characters that will be selected.
+    const QModelIndex hit = box()->hitList()->model()->index(0, 0);
+    if (!selected.isEmpty())
+        QCOMPARE(hit.data(QuickSearchHits::ContextRole)
+                     .toString()
+                     .mid(hit.data(QuickSearchHits::MarkStartRole).toInt(),
+                          hit.data(QuickSearchHits::MarkLengthRole).toInt()),
+                 selected);
     QTest::keyClick(box()->lineEdit(), Qt::Key_Return);
     QVERIFY(!box()->isVisible());
 
@@ -405,6 +505,129 @@ void TestQuickSearch::staysExactWhileAnotherConnectionChangesRows()
     waitForIndex();
     retype(u"needle"_s);
     QCOMPARE(listed(), (ListedHits{{u"四"_s, u"备注"_s}, {u"五"_s, u"子程序代码"_s}, {u"一"_s, u"子程序代码"_s}}));
+}
+
+enum class OwnChange { SaveSnippet, DeleteSnippet, RenameCategory, DeleteCategory };
+Q_DECLARE_METATYPE(OwnChange)
+
+void TestQuickSearch::ownChangesKeepTheIndex_data()
+{
+    QTest::addColumn<OwnChange>("change");
+    QTest::addColumn<ListedHits>("hits");
+    const QString code = u"子程序代码"_s;
+    const QString notes = u"备注"_s;
+    QTest::newRow("a snippet saved") << OwnChange::SaveSnippet
+                                     << ListedHits{{u"二"_s, notes}, {u"三"_s, code}, {u"新"_s, code}, {u"一"_s, code}};
+    QTest::newRow("a snippet deleted") << OwnChange::DeleteSnippet << ListedHits{{u"二"_s, notes}, {u"三"_s, code}};
+    QTest::newRow("a category renamed") << OwnChange::RenameCategory
+                                        << ListedHits{{u"二"_s, notes}, {u"三"_s, code}, {u"一"_s, code}};
+    QTest::newRow("a category deleted") << OwnChange::DeleteCategory << ListedHits{{u"三"_s, code}};
+}
+
+// The program's own saves and deletions are brought into what the quick search holds: the next
+// search through the index finds exactly the rows as they now are, and the index is not built
+// again for it.
+void TestQuickSearch::ownChangesKeepTheIndex()
+{
+    if (TestLibrary::onServer())
+        QSKIP("a library file's own index");
+    QFETCH(OwnChange, change);
+    QFETCH(ListedHits, hits);
+    TestLibrary &library = m_program->library();
+    library.addCategory(u"类"_s);
+    library.addCategory(u"别类"_s);
+    library.addSnippet(u"一"_s, u"类"_s, u"needle"_s);
+    library.addSnippet(u"二"_s, u"类"_s, {}, {}, {}, {}, u"needle"_s);
+    library.addSnippet(u"三"_s, u"别类"_s, u"a Needle"_s);
+    library.addSnippet(u"四"_s, u"别类"_s, u"haystack"_s);
+    searchUntilIndexed(u"needle"_s);
+    const QDateTime built = indexWritten();
+
+    m_program->messages().answerNext(MessageRoutine::kYesResult);
+    switch (change) {
+    case OwnChange::SaveSnippet: saveThroughTheWindow(u"新"_s, u"new NEEDLE"_s); break;
+    case OwnChange::DeleteSnippet:
+        m_program->doubleClick(m_program->itemNamed(u"类"_s));
+        m_program->click(m_program->itemNamed(u"一"_s));
+        m_program->control<QPushButton>(MainWindowControls::kDeleteSnippetButton)->click();
+        break;
+    case OwnChange::RenameCategory:
+    case OwnChange::DeleteCategory:
+        QVERIFY(m_program->whileDialogOpen(u"按钮4"_s, [change](QDialog *dialog) {
+            const int row = DialogUser::rowNamed(dialog, u"类"_s);
+            if (change == OwnChange::DeleteCategory) {
+                DialogUser::markRow(dialog, row);
+                DialogUser::press(dialog, u"按钮4"_s);
+            } else {
+                DialogUser::pickRow(dialog, row);
+                DialogUser::paste(dialog->findChild<QLineEdit *>(u"编辑框4"_s), u"新类"_s);
+                DialogUser::press(dialog, u"按钮2"_s);
+            }
+        }));
+        break;
+    }
+
+    open();
+    retype(u"needle"_s);
+    QCOMPARE(listed(), hits);
+    const auto *search = m_program->window().findChild<QuickSearch *>();
+    QVERIFY(search->indexInUse());
+    QCOMPARE(indexWritten(), built);
+    if (change == OwnChange::RenameCategory) {
+        retype(u"新类"_s);
+        QCOMPARE(listed().size(), 2);
+    }
+}
+
+// A commit of another program that falls between the program's own is not taken for one of them.
+void TestQuickSearch::anotherCommitBesideOwnChangesIsNotMissed()
+{
+    if (TestLibrary::onServer())
+        QSKIP("a library file's own index");
+    TestLibrary &library = m_program->library();
+    library.addCategory(u"类"_s);
+    library.addSnippet(u"一"_s, u"类"_s, u"needle"_s);
+    searchUntilIndexed(u"needle"_s);
+    saveThroughTheWindow(u"新"_s, u"needle"_s, [&library] {
+        QVERIFY(library.exec(u"INSERT INTO 源码数据库(源码名称, 源码分类, 代码区域) VALUES ('外', '类', 'needle')"_s));
+    });
+    QVERIFY(library.exec(u"UPDATE 源码数据库 SET 源码备注 = 'needle' WHERE 源码名称 = '一'"_s));
+    open();
+    retype(u"needle"_s);
+    const ListedHits expected{{u"外"_s, u"子程序代码"_s}, {u"新"_s, u"子程序代码"_s}, {u"一"_s, u"子程序代码"_s}};
+    QCOMPARE(listed(), expected);
+    waitForIndex();
+    retype(u"needle"_s);
+    QCOMPARE(listed(), expected);
+}
+
+// The index of a session that only the program itself changed the library in serves the next one
+// as it stands, with the snippets written meanwhile compared beside it.
+void TestQuickSearch::ownChangesKeepTheIndexForTheNextSession()
+{
+    if (TestLibrary::onServer())
+        QSKIP("a library file's own index");
+    TestLibrary &library = m_program->library();
+    library.addCategory(u"类"_s);
+    library.addSnippet(u"一"_s, u"类"_s, u"needle"_s);
+    searchUntilIndexed(u"needle"_s);
+    saveThroughTheWindow(u"新"_s, u"a new needle"_s);
+    open();
+    endProgram();
+
+    QVERIFY(m_program->start());
+    m_started = true;
+    // Taken at once, before any build could have run.
+    QVERIFY(m_program->window().findChild<QuickSearch *>()->indexInUse());
+    open();
+    type(u"needle"_s);
+    QCOMPARE(listed(), (ListedHits{{u"新"_s, u"子程序代码"_s}, {u"一"_s, u"子程序代码"_s}}));
+
+    // Another program's change after the session: the index is built again.
+    endProgram();
+    QVERIFY(library.exec(u"UPDATE 源码数据库 SET 源码备注 = 'needle' WHERE 源码名称 = '一'"_s));
+    QVERIFY(m_program->start());
+    QVERIFY(!m_program->window().findChild<QuickSearch *>()->indexInUse());
 }
 
 void TestQuickSearch::deletedIndexIsBuiltAgainWithTheSameHits()
