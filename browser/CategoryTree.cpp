@@ -48,7 +48,7 @@ void CategoryTree::ShowSearchHits(const SnippetSearch &search, HitOrder order)
         SnippetsByName hits;
         LibraryReads(m_records).searchHits(search, [&](qint64 id, const QString &name) {
             if (!name.isEmpty())
-                hits.add(id, name);
+                hits.add(id, items.KeepText(name));
             loop.YieldToUi();
         });
         hits.sort([&loop] { loop.YieldToUi(); });
@@ -106,7 +106,7 @@ void CategoryTree::ExpandCategory()
     SnippetsByName snippets;
     // The read compares the category byte for byte, as the tree does.
     LibraryReads(m_records).snippetsOfCategory(key, [&](qint64 id, const QString &name) {
-        snippets.add(id, name);
+        snippets.add(id, items.KeepText(name));
         loop.YieldToUi();
     });
     snippets.sort([&loop] { loop.YieldToUi(); });
