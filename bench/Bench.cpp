@@ -187,6 +187,7 @@ int Bench::run(const QStringList &only, bool verbose)
     for (const auto &[name, stall] : std::as_const(m_stalls))
         longestStall = qMax(longestStall, stall);
     out << u"bench: peak_rss_mb=%1"_s.arg(ProcessMemory::peakMb(), 0, 'f', 1) << Qt::endl;
+    out << u"bench: program_peak_rss_mb=%1"_s.arg(m_programPeakMb, 0, 'f', 1) << Qt::endl;
     out << u"bench: max_stall_ms=%1"_s.arg(longestStall, 0, 'f', 1) << Qt::endl;
     if (m_verbose) {
         for (const auto &[name, stall] : std::as_const(m_stalls))
@@ -549,7 +550,9 @@ void Bench::measure(const QString &name, const Run &ours, const Run &floor, cons
     for (int run = 0; run < m_scale.warmUps + m_scale.runs; ++run) {
         double oursMs = 0;
         double floorMs = 0;
+        ProcessMemory::resetPeak();
         const int listed = ours(&oursMs);
+        m_programPeakMb = std::max(m_programPeakMb, ProcessMemory::peakSinceResetMb());
         const int read = floor(&floorMs);
         if (listed < 0 || listed != read)
             fail(u"%1: the program listed %2 where the floor read %3"_s.arg(name).arg(listed).arg(read));
