@@ -525,7 +525,7 @@ void Bench::categoryListCase()
             withDialog(Main::kCategoryManagerButton, [&](QDialog *dialog) {
                 *ms = msSince(timer);
                 m_watch.stop();
-                rows = dialog->findChild<QTreeWidget *>(Manager::kCategoryList)->topLevelItemCount();
+                rows = dialog->findChild<QTreeView *>(Manager::kCategoryList)->model()->rowCount();
             });
             m_watch.stop();
             return rows;

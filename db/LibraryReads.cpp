@@ -51,12 +51,14 @@ void LibraryReads::categoryNames(const std::function<void(const QString &name)> 
 
 void LibraryReads::categoryList(const std::function<void(const Category &category)> &onRow)
 {
+    // Row by row as the statement hands them out: counting first would copy every row aside.
     open(S::kCategoryTable, S::kSelectCategories);
-    const int count = m_records.RecordCount();
-    for (int i = 0; i < count; ++i) {
-        onRow(Category{m_records.ReadInt(S::kId), m_records.ReadText(S::kCategoryName)});
-        m_records.MoveNext();
-    }
+    eachRow(
+        m_records,
+        [&] {
+            return std::tuple(Category{m_records.ReadInt(S::kId), m_records.ReadText(S::kCategoryName)});
+        },
+        onRow);
 }
 
 void LibraryReads::snippetsOfCategory(const QString &category,

@@ -20,8 +20,8 @@ public:
 
     // The name of every category, in the order of the category table; the record set is closed after.
     void categoryNames(const std::function<void(const QString &name)> &onRow);
-    // The categories with their IDs for the category manager's list. Counted first and read
-    // exactly that many times, and no yield fits between the rows: the list is filled in one go.
+    // The categories with their IDs for the category manager's list, in the order of the category
+    // table. No yield fits between the rows: the list is filled in one go.
     void categoryList(const std::function<void(const Category &category)> &onRow);
     // The ID and name of every snippet filed under exactly the category (byte for byte), unordered.
     void snippetsOfCategory(const QString &category, const std::function<void(qint64 id, const QString &name)> &onRow);

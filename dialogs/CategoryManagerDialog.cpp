@@ -2,6 +2,7 @@
 
 #include "ui_CategoryManagerDialog.h"
 
+#include "dialogs/CategoryListModel.h"
 #include "ui/EdgeLayout.h"
 #include "ui/MessageRoutine.h"
 #include "archive/BackedUpDeletion.h"
@@ -9,9 +10,7 @@
 #include "db/LibraryReads.h"
 #include "ui/TreeRequests.h"
 
-#include <QHelpEvent>
 #include <QMouseEvent>
-#include <QToolTip>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,14 +18,16 @@ CategoryManagerDialog::CategoryManagerDialog(RecordSet &records, const MessageRo
                                              QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::CategoryManagerDialog>())
+    , m_categories(new CategoryListModel(this))
     , m_records(records)
     , m_messages(messages)
     , m_tree(tree)
 {
     ui->setupUi(this);
     EdgeLayout::install(this);
-    ui->超级列表框->setColumnWidth(0, 50);
-    ui->超级列表框->setColumnWidth(1, 95);
+    ui->超级列表框->setModel(m_categories);
+    ui->超级列表框->setColumnWidth(CategoryListModel::IdColumn, 50);
+    ui->超级列表框->setColumnWidth(CategoryListModel::NameColumn, 95);
     // A double-click counts wherever it lands in the list, on a row or beside the rows.
     ui->超级列表框->viewport()->installEventFilter(this);
     connect(ui->按钮1, &QPushButton::clicked, this, &CategoryManagerDialog::AddCategory);
@@ -43,33 +44,14 @@ bool CategoryManagerDialog::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonDblClick && watched == ui->超级列表框->viewport() &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
         PickCategory();
-    // A name longer than its column is shown in full beside the pointer; asked for when the
-    // pointer rests, so that a list of thousands of rows costs nothing more to fill.
-    if (event->type() == QEvent::ToolTip && watched == ui->超级列表框->viewport()) {
-        const auto *help = static_cast<QHelpEvent *>(event);
-        const QTreeWidgetItem *row = ui->超级列表框->itemAt(help->pos());
-        if (row && !row->text(1).isEmpty())
-            QToolTip::showText(help->globalPos(), row->text(1), ui->超级列表框->viewport());
-        else
-            QToolTip::hideText();
-        return true;
-    }
     return QDialog::eventFilter(watched, event);
 }
 
 void CategoryManagerDialog::LoadCategoryList()
 {
-    QTreeWidget *list = ui->超级列表框;
-    // The rows are made first and handed over in one insertion: with thousands of categories a
-    // row-by-row fill would lay the view out again for every row.
-    list->setUpdatesEnabled(false);
-    list->clear();
-    QList<QTreeWidgetItem *> rows;
-    LibraryReads(m_records).categoryList([&rows](const Category &category) {
-        rows.append(new QTreeWidgetItem({QString::number(category.id), category.name}));
-    });
-    list->addTopLevelItems(rows);
-    list->setUpdatesEnabled(true);
+    QList<Category> categories;
+    LibraryReads(m_records).categoryList([&categories](const Category &category) { categories.append(category); });
+    m_categories->replace(std::move(categories));
 }
 
 void CategoryManagerDialog::AddCategory()
@@ -92,13 +74,13 @@ void CategoryManagerDialog::PickCategory()
 {
     // A double-click beside the rows, or after the mark was taken away, picks nothing and keeps
     // the category picked before.
-    const QTreeWidgetItem *row = currentRow();
-    if (!row)
+    const Category *picked = markedCategory();
+    if (!picked)
         return;
-    ui->编辑框3->setText(row->text(0));
-    ui->编辑框2->setText(row->text(1));
+    ui->编辑框3->setText(QString::number(picked->id));
+    ui->编辑框2->setText(picked->name);
     // The new name starts as the old one, ready to be edited or typed over.
-    ui->编辑框4->setText(row->text(1));
+    ui->编辑框4->setText(picked->name);
     ui->编辑框4->selectAll();
     ui->编辑框4->setFocus(Qt::OtherFocusReason);
 }
@@ -129,12 +111,13 @@ void CategoryManagerDialog::RenameCategory()
 
 void CategoryManagerDialog::DeleteCategory()
 {
-    const QTreeWidgetItem *row = currentRow();
-    if (!row) {
+    const Category *marked = markedCategory();
+    if (!marked) {
         m_messages.ShowMessage(u"请选择要删除的分类名称"_s, MessageRoutine::kErrorStyle);
         return;
     }
-    const Category category{row->text(0).toLongLong(), row->text(1)};
+    // A copy: the list's rows are replaced once the deletion is done.
+    const Category category = *marked;
     const QString &name = category.name;
     const QString question = u"是否要删除选中的： "_s + name + u" 分类？"_s + u"\r\n\r\n"_s +
                              u"删除指定分类名称会连同删除该分类下与该分类名称相符的所有的代码！"_s;
@@ -152,10 +135,12 @@ void CategoryManagerDialog::LeaveCategoryManager()
     accept();
 }
 
-QTreeWidgetItem *CategoryManagerDialog::currentRow() const
+const Category *CategoryManagerDialog::markedCategory() const
 {
-    // A view keeps a current item even after a click beside the rows has taken the mark away;
+    // A view keeps a current row even after a click beside the rows has taken the mark away;
     // only a marked row is one the user can see as chosen.
-    QTreeWidgetItem *item = ui->超级列表框->currentItem();
-    return item && item->isSelected() ? item : nullptr;
+    const QModelIndex current = ui->超级列表框->currentIndex();
+    if (!current.isValid() || !ui->超级列表框->selectionModel()->isSelected(current))
+        return nullptr;
+    return &m_categories->category(current.row());
 }

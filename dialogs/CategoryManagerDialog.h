@@ -7,8 +7,9 @@
 namespace Ui {
 class CategoryManagerDialog;
 }
+struct Category;
+class CategoryListModel;
 class MessageRoutine;
-class QTreeWidgetItem;
 class RecordSet;
 class TreeRequests;
 
@@ -34,10 +35,11 @@ private:
     void DeleteCategory();
     void LeaveCategoryManager();
 
-    // The row the user has marked in the list, or none.
-    QTreeWidgetItem *currentRow() const;
+    // The category on the row the user has marked in the list, or none.
+    const Category *markedCategory() const;
 
     std::unique_ptr<Ui::CategoryManagerDialog> ui;
+    CategoryListModel *m_categories;
     RecordSet &m_records;
     const MessageRoutine &m_messages;
     TreeRequests &m_tree;

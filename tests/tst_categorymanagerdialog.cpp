@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <functional>
 
@@ -107,6 +107,7 @@ private slots:
     void onlyBackRebuildsTheTree();
     void longNamesShowInFullAsTooltips();
     void renameBoxStartsWithThePickedName();
+    void longListShowsAndPicksEveryRow();
 
 private:
     void fill(const QStringList &categories, const QStringList &snippets);
@@ -115,7 +116,7 @@ private:
     // Each row as "name|category".
     QStringList snippetRows();
 
-    static QTreeWidget *list(QDialog *dialog);
+    static QTreeView *list(QDialog *dialog);
     static QLineEdit *box(QDialog *dialog, const QString &name);
     // A place in the list below its last row.
     static QPoint besideTheRows(QDialog *dialog);
@@ -160,9 +161,9 @@ QStringList TestCategoryManagerDialog::snippetRows()
     return rows;
 }
 
-QTreeWidget *TestCategoryManagerDialog::list(QDialog *dialog)
+QTreeView *TestCategoryManagerDialog::list(QDialog *dialog)
 {
-    return dialog->findChild<QTreeWidget *>(Manager::kCategoryList);
+    return dialog->findChild<QTreeView *>(Manager::kCategoryList);
 }
 
 QLineEdit *TestCategoryManagerDialog::box(QDialog *dialog, const QString &name)
@@ -172,9 +173,9 @@ QLineEdit *TestCategoryManagerDialog::box(QDialog *dialog, const QString &name)
 
 QPoint TestCategoryManagerDialog::besideTheRows(QDialog *dialog)
 {
-    QTreeWidget *view = list(dialog);
+    QTreeView *view = list(dialog);
     const QPoint at(view->viewport()->width() / 2, view->viewport()->height() - 4);
-    return view->itemAt(at) ? QPoint() : at;
+    return view->indexAt(at).isValid() ? QPoint() : at;
 }
 
 void TestCategoryManagerDialog::openingState()
@@ -189,9 +190,12 @@ void TestCategoryManagerDialog::openingState()
         QCOMPARE(dialog->minimumSize(), dialog->size());
         // A nameless category is listed like any other.
         QCOMPARE(DialogUser::categoryRows(dialog), (QStringList{u"1|甲"_s, u"2|"_s, u"3|it's"_s}));
-        QVERIFY(!list(dialog)->currentItem());
-        const QTreeWidgetItem *header = list(dialog)->headerItem();
-        QCOMPARE((QStringList{header->text(0), header->text(1)}), (QStringList{u"ID"_s, u"分类名称"_s}));
+        QVERIFY(!list(dialog)->currentIndex().isValid());
+        const QAbstractItemModel *rows = list(dialog)->model();
+        QCOMPARE(rows->columnCount(), 2);
+        QCOMPARE((QStringList{rows->headerData(0, Qt::Horizontal).toString(),
+                              rows->headerData(1, Qt::Horizontal).toString()}),
+                 (QStringList{u"ID"_s, u"分类名称"_s}));
         QCOMPARE(list(dialog)->columnWidth(0), 50);
         QCOMPARE(list(dialog)->columnWidth(1), 95);
         for (const QString &name :
@@ -275,7 +279,7 @@ void TestCategoryManagerDialog::pickCategory()
     QVERIFY(m_fixture->whileDialogOpen(Main::kCategoryManagerButton, [&](QDialog *dialog) {
         box(dialog, Manager::kRenameToBox)->setText(u"新名"_s);
         DialogUser::pickRow(dialog, 0);
-        QTreeWidget *view = list(dialog);
+        QTreeView *view = list(dialog);
         switch (gesture) {
         case Pick::OneRow: break;
         case Pick::AnotherRow: DialogUser::pickRow(dialog, 2); break;
@@ -285,7 +289,7 @@ void TestCategoryManagerDialog::pickCategory()
             const QPoint beside = besideTheRows(dialog);
             QVERIFY(!beside.isNull());
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, beside);
-            QCOMPARE(view->currentItem(), view->topLevelItem(1));
+            QCOMPARE(view->currentIndex().row(), 1);
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, beside);
             break;
         }
@@ -482,7 +486,8 @@ void TestCategoryManagerDialog::failedDeleteLeavesBothTablesUntouched()
         QCOMPARE(snippetRows(), snippets);
         // Not reloaded: the row is still there and still marked.
         QCOMPARE(DialogUser::categoryRows(dialog), (QStringList{u"1|甲"_s, u"2|乙"_s}));
-        QCOMPARE(list(dialog)->currentItem(), list(dialog)->topLevelItem(0));
+        QCOMPARE(list(dialog)->currentIndex().row(), 0);
+        QVERIFY(list(dialog)->selectionModel()->isSelected(list(dialog)->currentIndex()));
 
         // Nothing of the failed attempt holds the library: another writer gets in at once, and
         // the same delete goes through once the refusal is gone.
@@ -535,14 +540,14 @@ void TestCategoryManagerDialog::longNamesShowInFullAsTooltips()
     fill({u"甲"_s, longName, QString()}, {});
     QVERIFY(m_fixture->start());
     QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
-        QTreeWidget *view = list(dialog);
+        QTreeView *view = list(dialog);
         // Far wider than its column.
         QVERIFY(view->fontMetrics().horizontalAdvance(longName) > view->columnWidth(1));
         const auto tooltipAt = [view](int row) {
             QToolTip::hideText();
             if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
                 return u"(a tooltip that stays)"_s;
-            const QPoint at = view->visualItemRect(view->topLevelItem(row)).center();
+            const QPoint at = view->visualRect(view->model()->index(row, 1)).center();
             QHelpEvent rest(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
             QApplication::sendEvent(view->viewport(), &rest);
             return QToolTip::isVisible() ? QToolTip::text() : QString();
@@ -573,6 +578,33 @@ void TestCategoryManagerDialog::renameBoxStartsWithThePickedName()
     }));
     QCOMPARE(m_fixture->messages().shown(),
              (QList<ScriptedMessages::Shown>{{u"确认要将：乙 改成：乙2 吗？"_s, 68, u"提示"_s}}));
+}
+
+void TestCategoryManagerDialog::longListShowsAndPicksEveryRow()
+{
+    // Far more rows than the list shows at once, with gaps in the IDs: the rows scrolled to are
+    // the rows of the table, and the one picked or deleted there is the one the user saw.
+    QVERIFY(m_fixture->library().exec(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                                      u"INSERT INTO 分类名称 (名称分类) SELECT '类' || i FROM n"_s));
+    QVERIFY(m_fixture->library().exec(u"DELETE FROM 分类名称 WHERE \"ID\" % 7 = 0"_s));
+    QVERIFY(m_fixture->start());
+    m_fixture->messages().answerNext(MessageRoutine::kYesResult);
+
+    QVERIFY(m_fixture->whileDialogOpen(Main::kCategoryManagerButton, [&](QDialog *dialog) {
+        QCOMPARE(DialogUser::categoryRows(dialog), categoryRows());
+        const int last = int(categoryRows().size()) - 1;
+        DialogUser::pickRow(dialog, 437);
+        const QString picked = categoryRows().at(437);
+        QCOMPARE(DialogUser::renameBoxes(dialog),
+                 (QStringList{picked.section(u'|', 0, 0), picked.section(u'|', 1), picked.section(u'|', 1)}));
+        const QString deleted = categoryRows().at(last);
+        DialogUser::markRow(dialog, last);
+        DialogUser::press(dialog, Manager::kDeleteButton);
+        QVERIFY(!categoryRows().contains(deleted));
+        QCOMPARE(DialogUser::categoryRows(dialog), categoryRows());
+    }));
+    QCOMPARE(m_fixture->messages().shown(), Messages{deleteQuestion(u"类600"_s)});
+    QCOMPARE(categoryRows().size(), 600 - 600 / 7 - 1);
 }
 
 QTEST_MAIN(TestCategoryManagerDialog)

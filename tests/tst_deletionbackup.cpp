@@ -1,3 +1,4 @@
+#include "support/DialogUser.h"
 #include "support/MainWindowFixture.h"
 
 #include "archive/BackupFolder.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
 
 using namespace Qt::Literals::StringLiterals;
 namespace Main = MainWindowControls;
@@ -115,8 +115,7 @@ void TestDeletionBackup::deleteThroughTheWindow(Deleted deleted)
         return;
     }
     QVERIFY(m_fixture->whileDialogOpen(Main::kCategoryManagerButton, [](QDialog *dialog) {
-        QTreeWidget *view = dialog->findChild<QTreeWidget *>(Manager::kCategoryList);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(view->topLevelItem(0)).center());
+        DialogUser::markRow(dialog, 0);
         QTest::mouseClick(dialog->findChild<QPushButton *>(Manager::kDeleteButton), Qt::LeftButton);
     }));
 }

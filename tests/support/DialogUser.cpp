@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace Qt::Literals::StringLiterals;
 namespace Entry = SnippetEntryControls;
@@ -53,9 +53,15 @@ QString nameOf(const QWidget *window)
     return u"%1 (%2)"_s.arg(window->objectName(), window->windowTitle());
 }
 
-QTreeWidget *categoryList(const QDialog *dialog)
+QTreeView *categoryList(const QDialog *dialog)
 {
-    return dialog->findChild<QTreeWidget *>(Manager::kCategoryList);
+    return dialog->findChild<QTreeView *>(Manager::kCategoryList);
+}
+
+// The list's text in the row and column.
+QString cellText(const QTreeView *list, int row, int column)
+{
+    return list->model()->index(row, column).data().toString();
 }
 
 // What a text box holds, exactly: line separators and no-break spaces as they are.
@@ -66,11 +72,13 @@ QString rawText(const QPlainTextEdit *box)
     return text;
 }
 
-QPoint rowCentre(QTreeWidget *list, int row)
+// The middle of the whole row, across its columns.
+QPoint rowCentre(QTreeView *list, int row)
 {
-    QTreeWidgetItem *item = list->topLevelItem(row);
-    list->scrollToItem(item);
-    return list->visualItemRect(item).center();
+    const QAbstractItemModel *model = list->model();
+    const QModelIndex first = model->index(row, 0);
+    list->scrollTo(first);
+    return list->visualRect(first).united(list->visualRect(model->index(row, model->columnCount() - 1))).center();
 }
 
 } // namespace
@@ -211,18 +219,18 @@ QStringList DialogUser::snippetBoxes(const QDialog *dialog)
 
 QStringList DialogUser::categoryRows(const QDialog *dialog)
 {
-    const QTreeWidget *list = categoryList(dialog);
+    const QTreeView *list = categoryList(dialog);
     QStringList rows;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        rows << list->topLevelItem(i)->text(0) + u'|' + list->topLevelItem(i)->text(1);
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        rows << cellText(list, i, 0) + u'|' + cellText(list, i, 1);
     return rows;
 }
 
 int DialogUser::rowNamed(const QDialog *dialog, const QString &name)
 {
-    const QTreeWidget *list = categoryList(dialog);
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        if (list->topLevelItem(i)->text(1) == name)
+    const QTreeView *list = categoryList(dialog);
+    for (int i = 0; i < list->model()->rowCount(); ++i) {
+        if (cellText(list, i, 1) == name)
             return i;
     }
     return -1;
@@ -230,13 +238,13 @@ int DialogUser::rowNamed(const QDialog *dialog, const QString &name)
 
 void DialogUser::markRow(QDialog *dialog, int row)
 {
-    QTreeWidget *list = categoryList(dialog);
+    QTreeView *list = categoryList(dialog);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, row));
 }
 
 void DialogUser::pickRow(QDialog *dialog, int row)
 {
-    QTreeWidget *list = categoryList(dialog);
+    QTreeView *list = categoryList(dialog);
     const QPoint at = rowCentre(list, row);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);

@@ -9,7 +9,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -168,11 +168,12 @@ QStringList PendingChange::input() const
 {
     if (m_kind == Kind::AddSnippet)
         return DialogUser::snippetBoxes(m_dialog);
-    const QTreeWidget *list = m_dialog->findChild<QTreeWidget *>(Manager::kCategoryList);
-    const QTreeWidgetItem *marked = list->currentItem();
+    const QTreeView *list = m_dialog->findChild<QTreeView *>(Manager::kCategoryList);
+    const QModelIndex current = list->currentIndex();
+    const bool marked = current.isValid() && list->selectionModel()->isSelected(current);
     return DialogUser::categoryRows(m_dialog) + DialogUser::renameBoxes(m_dialog) +
            QStringList{m_dialog->findChild<QLineEdit *>(Manager::kNewNameBox)->text(),
-                       marked && marked->isSelected() ? marked->text(1) : u"<none marked>"_s};
+                       marked ? current.siblingAtColumn(1).data().toString() : u"<none marked>"_s};
 }
 
 QStringList PendingChange::libraryRows() const
