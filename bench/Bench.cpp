@@ -547,12 +547,13 @@ void Bench::measure(const QString &name, const Run &ours, const Run &floor, cons
     progress() << "vantrel-bench: " << name << Qt::endl;
     CaseTimings timings(name);
     m_watch.reset();
+    double programPeakMb = 0;
     for (int run = 0; run < m_scale.warmUps + m_scale.runs; ++run) {
         double oursMs = 0;
         double floorMs = 0;
         ProcessMemory::resetPeak();
         const int listed = ours(&oursMs);
-        m_programPeakMb = std::max(m_programPeakMb, ProcessMemory::peakSinceResetMb());
+        programPeakMb = std::max(programPeakMb, ProcessMemory::peakSinceResetMb());
         const int read = floor(&floorMs);
         if (listed < 0 || listed != read)
             fail(u"%1: the program listed %2 where the floor read %3"_s.arg(name).arg(listed).arg(read));
@@ -573,8 +574,11 @@ void Bench::measure(const QString &name, const Run &ours, const Run &floor, cons
                        << " listed, memory " << ProcessMemory::currentMb() << " MB" << Qt::endl;
     }
     m_cases.append(timings);
-    if (m_verbose)
+    m_programPeakMb = std::max(m_programPeakMb, programPeakMb);
+    if (m_verbose) {
         reportMemory();
+        progress() << "vantrel-bench:   the program's runs held at most " << programPeakMb << " MB" << Qt::endl;
+    }
     if (name != u"startup"_s)
         m_stalls.append({name, m_watch.longestGapMs()});
 }
