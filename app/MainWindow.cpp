@@ -11,6 +11,8 @@
 #include "app/Skin.h"
 #include "browser/CategoryTree.h"
 #include "browser/QuickSearchBox.h"
+#include "db/QuickSearch.h"
+#include "db/ServerQuickSearch.h"
 #include "browser/SnippetDeletion.h"
 #include "browser/SnippetViewer.h"
 #include "browser/SnippetTree.h"
@@ -104,10 +106,12 @@ void MainWindow::OnMainWindowDestroyed()
 
 void MainWindow::wireQuickSearch()
 {
-    if (m_library.kind() != LibraryLocation::Kind::File)
-        return;
-    const QString path = 数据库连接.path();
-    m_quickSearch = new QuickSearch(path, QuickSearchIndex::pathFor(path), this);
+    if (m_library.kind() == LibraryLocation::Kind::File) {
+        const QString path = 数据库连接.path();
+        m_quickSearch = new QuickSearch(path, QuickSearchIndex::pathFor(path), this);
+    } else {
+        m_quickSearch = new ServerQuickSearch(m_library.server(), this);
+    }
     m_quickSearchBox = new QuickSearchBox(*m_quickSearch, this);
     connect(m_quickSearchBox, &QuickSearchBox::hitChosen, this, &MainWindow::showQuickSearchHit);
     for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_K), QKeySequence(Qt::CTRL | Qt::Key_P)}) {

@@ -14,7 +14,7 @@ namespace Ui {
 class MainWindow;
 }
 class CategoryTree;
-class QuickSearch;
+class QuickSearchEngine;
 class QuickSearchBox;
 struct QuickSearchHit;
 class SnippetViewer;
@@ -43,7 +43,7 @@ public:
 private:
     void OnMainWindowDestroyed();
     void wireLaunchers();
-    // Ctrl+K, and Ctrl+P as its alias: the quick search over a library file.
+    // Ctrl+K, and Ctrl+P as its alias: the quick search over the library, a file or on a server.
     void wireQuickSearch();
     void openQuickSearch();
     // The chosen hit in the tree and the output box: its field on view, the word selected.
@@ -61,6 +61,6 @@ private:
     SnippetTree *m_tree;
     CategoryTree *m_categoryTree;
     SnippetViewer *m_viewer;
-    QuickSearch *m_quickSearch = nullptr;
+    QuickSearchEngine *m_quickSearch = nullptr;
     QuickSearchBox *m_quickSearchBox = nullptr;
 };

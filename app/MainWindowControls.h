@@ -17,6 +17,7 @@ inline const QString kExitButton = QStringLiteral("按钮7");
 inline const QString kTree = QStringLiteral("树型框1");
 inline const QString kReloadButton = QStringLiteral("按钮_初始");
 inline const QString kCopyButton = QStringLiteral("按钮_功能");
+inline const QString kOutputGroup = QStringLiteral("分组框2");
 inline const QString kOutputBox = QStringLiteral("编辑框1");
 inline const QString kCodeRadio = QStringLiteral("单选框1");
 inline const QString kDllDeclarationsRadio = QStringLiteral("单选框2");

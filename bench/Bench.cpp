@@ -7,6 +7,7 @@
 #include "bench/SqliteFloor.h"
 #include "browser/OutputBox.h"
 #include "browser/QuickSearchBox.h"
+#include "db/QuickSearch.h"
 #include "browser/TreeItemModel.h"
 #include "support/DialogUser.h"
 #include "dialogs/CategoryManagerControls.h"
@@ -561,8 +562,13 @@ void Bench::measure(const QString &name, const Run &ours, const Run &floor, cons
         const double sortMs = m_floor ? m_floor->lastSortMs() : 0;
         if (naive && naive(&naiveMs) != read)
             fail(u"%1: the naive statement read other rows than the floor"_s.arg(name));
-        if (run < m_scale.warmUps)
+        if (run < m_scale.warmUps) {
+            // The first run is the only one that finds nothing kept from a run before.
+            if (m_verbose)
+                progress() << "vantrel-bench:   warm-up: ours " << oursMs << " ms, floor " << floorMs << " ms"
+                           << Qt::endl;
             continue;
+        }
         timings.addOurs(oursMs);
         timings.addFloor(floorMs);
         if (sortMs > 0)

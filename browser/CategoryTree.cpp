@@ -2,7 +2,6 @@
 
 #include "browser/SnippetTree.h"
 #include "db/LibraryReads.h"
-#include "db/SnippetsByName.h"
 
 #include <QTreeView>
 
@@ -45,12 +44,18 @@ void CategoryTree::ShowSearchHits(const SnippetSearch &search, HitOrder order)
 {
     TreeItemModel &items = m_tree.items();
     rebuild(u"搜索结果"_s, true, [this, &items, &search, order](int root, UiYield::Loop &loop) {
-        SnippetsByName hits;
-        LibraryReads(m_records).searchHits(search, [&](qint64 id, const QString &name) {
-            if (!name.isEmpty())
-                hits.add(id, items.KeepText(name));
-            loop.YieldToUi();
-        });
+        SnippetsByName hits(&m_order);
+        LibraryReads reads(m_records);
+        // Null and empty keywords are different searches.
+        const auto keyword = [](const std::optional<QString> &word) { return word ? u'+' + *word : u"-"_s; };
+        const QString source = u"search\n"_s + keyword(search.nameKeyword) + u'\n' + keyword(search.notesKeyword);
+        if (!hits.takeRemembered(source, reads.rowsVersion(), [&loop] { loop.YieldToUi(); })) {
+            reads.searchHits(search, [&](qint64 id, const QString &name) {
+                if (!name.isEmpty())
+                    hits.add(id, name);
+                loop.YieldToUi();
+            });
+        }
         hits.sort([&loop] { loop.YieldToUi(); });
         // Descending is the exact reverse of ascending, twins included.
         const bool descending = order == HitOrder::Descending;
@@ -59,6 +64,7 @@ void CategoryTree::ShowSearchHits(const SnippetSearch &search, HitOrder order)
             items.SetItemValue(items.AddItem(root, hit.name, TreeItemModel::kSnippetImage), hit.id);
             loop.YieldToUi();
         }
+        hits.clear([&loop] { loop.YieldToUi(); });
     });
 }
 
@@ -103,12 +109,15 @@ void CategoryTree::ExpandCategory()
 
     TreeItemModel::Batch batch(items);
     UiYield::Loop loop(m_yield, [&batch] { batch.flushGrown(); });
-    SnippetsByName snippets;
-    // The read compares the category byte for byte, as the tree does.
-    LibraryReads(m_records).snippetsOfCategory(key, [&](qint64 id, const QString &name) {
-        snippets.add(id, items.KeepText(name));
-        loop.YieldToUi();
-    });
+    SnippetsByName snippets(&m_order);
+    LibraryReads reads(m_records);
+    if (!snippets.takeRemembered(u"category\n"_s + key, reads.rowsVersion(), [&loop] { loop.YieldToUi(); })) {
+        // The read compares the category byte for byte, as the tree does.
+        reads.snippetsOfCategory(key, [&](qint64 id, const QString &name) {
+            snippets.add(id, name);
+            loop.YieldToUi();
+        });
+    }
     snippets.sort([&loop] { loop.YieldToUi(); });
     for (qsizetype i = 0; i < snippets.size(); ++i) {
         const SnippetsByName::IdAndName &snippet = snippets.at(i);
@@ -116,4 +125,5 @@ void CategoryTree::ExpandCategory()
             items.SetItemValue(items.AddItem(target, snippet.name, TreeItemModel::kSnippetImage), snippet.id);
         loop.YieldToUi();
     }
+    snippets.clear([&loop] { loop.YieldToUi(); });
 }

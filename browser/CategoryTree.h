@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/SnippetsByName.h"
 #include "ui/TreeRequests.h"
 #include "ui/UiYield.h"
 
@@ -41,4 +42,7 @@ private:
     SnippetTree &m_tree;
     RecordSet &m_records;
     UiYield &m_yield;
+    // The order of the last long listing, for the listings after it: opening the same category
+    // again, or searching among its names, then sorts nothing.
+    SnippetsByName::Remembered m_order;
 };

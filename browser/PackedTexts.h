@@ -3,9 +3,7 @@
 #include <QString>
 #include <QStringView>
 
-#include <map>
 #include <memory>
-#include <optional>
 #include <vector>
 
 // Texts kept one after another in large blocks of UTF-16, exactly as they were given (unpaired
@@ -20,10 +18,6 @@ public:
 
     Place add(QStringView text);
     QString text(Place place, qsizetype length) const;
-    // A string that reads the text in place, without a copy; good until clear().
-    QString view(Place place, qsizetype length) const;
-    // The place of a text that lies wholly in this store, as view() hands it out.
-    std::optional<Place> placeOf(QStringView text) const;
     void clear();
 
 private:
@@ -33,9 +27,5 @@ private:
         qsizetype used = 0;
     };
 
-    const char16_t *start(Place place, qsizetype length) const;
-
     std::vector<Block> m_blocks;
-    // Each block's index by the address it starts at.
-    std::map<const char16_t *, size_t> m_blockAt;
 };

@@ -24,7 +24,7 @@ constexpr int kHitsAhead = 3 * kVisibleHits;
 
 } // namespace
 
-QuickSearchBox::QuickSearchBox(QuickSearch &search, QWidget *window)
+QuickSearchBox::QuickSearchBox(QuickSearchEngine &search, QWidget *window)
     : QFrame(window)
     , m_search(search)
     , m_edit(new QLineEdit(this))
@@ -65,7 +65,7 @@ QuickSearchBox::QuickSearchBox(QuickSearch &search, QWidget *window)
     connect(m_edit, &QLineEdit::textChanged, this, &QuickSearchBox::restart);
     connect(m_list, &QListView::clicked, this, &QuickSearchBox::choose);
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &QuickSearchBox::resumeIfNeeded);
-    connect(&m_search, &QuickSearch::ready, this, [this] {
+    connect(&m_search, &QuickSearchEngine::ready, this, [this] {
         // A waiting run goes on; a run under way keeps its slower path, and the next keystroke
         // uses what has become ready.
         if (m_run && !m_paused && !m_steps.isActive())
@@ -159,7 +159,7 @@ void QuickSearchBox::restart()
         emit searchFinished();
         return;
     }
-    m_run = m_search.start(m_runText);
+    m_run = m_search.begin(m_runText);
     step();
 }
 
@@ -168,9 +168,9 @@ void QuickSearchBox::step()
     if (!m_run)
         return;
     std::vector<QuickSearchHit> found;
-    const QuickSearchRun::Progress progress =
+    const QuickSearchSteps::Progress progress =
         m_run->step(kStepMs, [&found](const QuickSearchHit &hit) { found.push_back(hit); });
-    if (progress == QuickSearchRun::Progress::Stale) {
+    if (progress == QuickSearchSteps::Progress::Stale) {
         // Another program changed the library meanwhile: what was listed may no longer hold.
         restart();
         return;
@@ -184,21 +184,28 @@ void QuickSearchBox::step()
             m_list->setCurrentIndex(m_hits->index(0));
     }
     switch (progress) {
-    case QuickSearchRun::Progress::Waiting:
+    case QuickSearchSteps::Progress::Waiting:
+        // Hits listed already stay without a word over them while the next arrive.
         m_status->setText(u"正在读取源码列表……"_s);
-        m_status->show();
+        m_status->setVisible(m_hits->rowCount() == 0);
         break;
-    case QuickSearchRun::Progress::More:
+    case QuickSearchSteps::Progress::More:
         m_status->hide();
         m_paused = !wantsMoreHits();
         if (!m_paused)
             m_steps.start();
         break;
-    case QuickSearchRun::Progress::Done:
-    case QuickSearchRun::Progress::Stale:
+    case QuickSearchSteps::Progress::Done:
+    case QuickSearchSteps::Progress::Stale:
         m_run.reset();
         m_status->setText(u"没有找到。"_s);
         m_status->setVisible(m_hits->rowCount() == 0);
+        emit searchFinished();
+        break;
+    case QuickSearchSteps::Progress::Failed:
+        m_run.reset();
+        m_status->setText(u"无法读取源码库，找到的可能不全。"_s);
+        m_status->show();
         emit searchFinished();
         break;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/QuickSearch.h"
+#include "db/QuickSearchEngine.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -22,7 +22,7 @@ class QuickSearchBox : public QFrame
     Q_OBJECT
 public:
     // Shown over window, which it is a child of.
-    QuickSearchBox(QuickSearch &search, QWidget *window);
+    QuickSearchBox(QuickSearchEngine &search, QWidget *window);
     ~QuickSearchBox() override;
 
     // Shows the box with its last text selected, the focus in the line edit.
@@ -55,12 +55,12 @@ private:
     bool wantsMoreHits() const;
     void resumeIfNeeded();
 
-    QuickSearch &m_search;
+    QuickSearchEngine &m_search;
     QLineEdit *m_edit;
     QListView *m_list;
     QLabel *m_status;
     QuickSearchHits *m_hits;
-    std::unique_ptr<QuickSearchRun> m_run;
+    std::unique_ptr<QuickSearchSteps> m_run;
     QString m_runText;
     QTimer m_steps;
     bool m_paused = false;

@@ -61,8 +61,7 @@ int TreeItemModel::AddItem(int parent, const QString &text, int image)
     const bool firstPending = row == siblings.announced;
     if (item % kItemsPerBlock == 0)
         m_itemBlocks.push_back(std::make_unique<Item[]>(kItemsPerBlock));
-    const std::optional<PackedTexts::Place> kept = m_texts.placeOf(text);
-    entry(item) = Item{0, kept ? *kept : m_texts.add(text), quint32(text.size()), parent, row, image};
+    entry(item) = Item{0, m_texts.add(text), quint32(text.size()), parent, row, image};
     ++m_itemCount;
     siblings.children.push_back(item);
     if (firstPending)
@@ -70,11 +69,6 @@ int TreeItemModel::AddItem(int parent, const QString &text, int image)
     if (m_batchDepth == 0)
         announcePending();
     return item;
-}
-
-QString TreeItemModel::KeepText(const QString &text)
-{
-    return m_texts.view(m_texts.add(text), text.size());
 }
 
 int TreeItemModel::ItemCount() const

@@ -55,10 +55,6 @@ public:
     void ClearItems();
     // parent kNoItem adds a top-level item. Returns the new item's index.
     int AddItem(int parent, const QString &text, int image);
-    // Keeps a text in the tree's own store before an item shows it, and gives a string that reads
-    // it there: a listing holds its names where the tree will keep them, and AddItem given that
-    // string copies nothing. The string is good until ClearItems.
-    QString KeepText(const QString &text);
     int ItemCount() const;
     // An index that names no item gives the empty text, 0 and false.
     QString ItemText(int item) const;

@@ -206,6 +206,8 @@ bool DbConnection::ConnectAccess(const QString &path, const QString &password)
             if ((!logThere || mergeLogOnClose(db, false)) && isIntactLibrary(db, fileBytes) && makeDurable(db) &&
                 mergeLogOnClose(db, true) && LikePrefilter::install(db)) {
                 m_open = true;
+                static std::atomic<quint64> openings = 0;
+                m_openSerial = ++openings;
                 m_wholeCheckDue = !StartCheck::wholeAtStart(fileBytes);
                 m_wholeCheck = m_wholeCheckDue ? WholeCheck::Running : WholeCheck::NotDue;
                 m_path = path;
@@ -329,15 +331,15 @@ bool DbConnection::openServer(QSqlDatabase &db, const LibraryLocation::ServerPar
         LibraryLog::failedOn(db, attempted);
         return false;
     }
-    return limitServerSession(db);
-}
-
-bool DbConnection::limitServerSession(const QSqlDatabase &db)
-{
-    QList<std::pair<QString, int>> limits{{u"lock_timeout"_s, ServerTimeLimits::kLockTryMs}};
     // The statement limit is there for a window that waits; the companion tool's export of a whole
     // library is one statement that may rightly run longer.
-    if (m_wait)
+    return limitServerSession(db, m_wait != nullptr);
+}
+
+bool DbConnection::limitServerSession(const QSqlDatabase &db, bool statementLimit)
+{
+    QList<std::pair<QString, int>> limits{{u"lock_timeout"_s, ServerTimeLimits::kLockTryMs}};
+    if (statementLimit)
         limits.append({u"statement_timeout"_s, ServerTimeLimits::kStatementMs});
     QSqlQuery query(db);
     for (const auto &[name, ms] : std::as_const(limits)) {
@@ -423,6 +425,11 @@ void DbConnection::keepLogAsFound()
 {
     if (m_open && !m_server && m_logFound)
         mergeLogOnClose(database(), false);
+}
+
+quint64 DbConnection::openSerial() const
+{
+    return m_openSerial;
 }
 
 bool DbConnection::isOpen() const

@@ -39,6 +39,9 @@ public:
     void Close();
 
     bool isOpen() const;
+    // A number that no other opening of a library file in this process has had: what another
+    // opening read tells nothing about this one.
+    quint64 openSerial() const;
     // True when the file was too large to be checked whole at opening: BackgroundCheck does it.
     bool wholeCheckDue() const;
     QString path() const;
@@ -83,6 +86,10 @@ public:
     // The same for a database on a server; the password comes from libpq's own sources.
     static QSqlDatabase addServerConnection(const QString &connectionName,
                                             const LibraryLocation::ServerParameters &server);
+    // The session time limits of an open server connection (ServerTimeLimits), the statement limit
+    // when a window waits for it; a limit that the URI's options, the role or the database set is
+    // kept. Failures are logged.
+    static bool limitServerSession(const QSqlDatabase &db, bool statementLimit);
 
 private:
     // What identifies the opened file on this system (device and inode), to tell when another
@@ -99,12 +106,12 @@ private:
     // one; then the time limits of the session.
     // Every failure is logged, with what was attempted.
     bool openServer(QSqlDatabase &db, const LibraryLocation::ServerParameters &server, const QString &attempted);
-    bool limitServerSession(const QSqlDatabase &db);
 
     QString m_connectionName;
     QString m_path;
     std::optional<FileId> m_fileId;
     bool m_open = false;
+    quint64 m_openSerial = 0;
     bool m_wholeCheckDue = false;
     bool m_server = false;
     bool m_lost = false;

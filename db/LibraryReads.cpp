@@ -1,5 +1,7 @@
 #include "db/LibraryReads.h"
 
+#include "db/DbConnection.h"
+#include "db/DirectRows.h"
 #include "db/SnippetFields.h"
 #include "db/Statements.h"
 #include "db/StoredText.h"
@@ -61,12 +63,43 @@ void LibraryReads::categoryList(const std::function<void(const Category &categor
         onRow);
 }
 
-void LibraryReads::snippetsOfCategory(const QString &category,
-                                      const std::function<void(qint64 id, const QString &name)> &onRow)
+void LibraryReads::snippetsOfCategory(const QString &category, const LibraryReads::OnIdAndName &onRow)
 {
-    open(S::kSnippetTable, S::selectSnippetsOfCategory(m_records.dialect()), {{S::kCategoryParam, category}});
+    idsAndNames(S::selectSnippetsOfCategory(m_records.dialect()), {{S::kCategoryParam, category}}, onRow);
+}
+
+std::optional<QString> LibraryReads::rowsVersion()
+{
+    // The open of the table drops what the record set held, as every read does, and fails for a
+    // library file replaced under the program.
+    const bool opened = m_records.Open(S::kSnippetTable, RecordSet::Kind::Table);
+    m_records.Close();
+    const DbConnection *connection = m_records.connection();
+    if (!opened || !connection)
+        return std::nullopt;
+    const std::optional<QString> version = DirectRows::rowsVersion(m_records.database());
+    if (!version)
+        return std::nullopt;
+    return QString::number(connection->openSerial()) + u'/' + *version;
+}
+
+void LibraryReads::idsAndNames(const QString &statement, const Bindings &values, const LibraryReads::OnIdAndName &onRow)
+{
+    // The table's open drops what the record set held and makes the checks every read makes; the
+    // rows of a file are then read straight on its handle, a listing's many rows being most of
+    // what it costs, and read as the record set reads them.
+    if (m_records.Open(S::kSnippetTable, RecordSet::Kind::Table)) {
+        m_records.Close();
+        const bool direct = DirectRows::forEachRow(
+            m_records.database(), statement, values, {S::kId, S::kSnippetName},
+            [&onRow](const QVariantList &row) { onRow(row.at(0).toLongLong(), row.at(1).toString()); });
+        if (direct)
+            return;
+    }
+    open(S::kSnippetTable, statement, values);
     eachRow(
         m_records, [&] { return std::tuple(m_records.ReadInt(S::kId), m_records.ReadText(S::kSnippetName)); }, onRow);
+    m_records.Close();
 }
 
 void LibraryReads::snippet(qint64 id, const std::function<void(const Snippet &snippet)> &onRow,
@@ -133,18 +166,13 @@ void LibraryReads::snippetField(qint64 id, const QString &column, const std::fun
         onRow(text);
 }
 
-void LibraryReads::searchHits(const SnippetSearch &search,
-                              const std::function<void(qint64 id, const QString &name)> &onRow)
+void LibraryReads::searchHits(const SnippetSearch &search, const LibraryReads::OnIdAndName &onRow)
 {
     Bindings patterns;
     if (search.nameKeyword)
         patterns.append({S::kNamePatternParam, u'%' + *search.nameKeyword + u'%'});
     if (search.notesKeyword)
         patterns.append({S::kNotesPatternParam, u'%' + *search.notesKeyword + u'%'});
-    open(S::kSnippetTable,
-         S::searchSnippets(search.nameKeyword.has_value(), search.notesKeyword.has_value(), m_records.dialect()),
-         patterns);
-    eachRow(
-        m_records, [&] { return std::tuple(m_records.ReadInt(S::kId), m_records.ReadText(S::kSnippetName)); }, onRow);
-    m_records.Close();
+    idsAndNames(S::searchSnippets(search.nameKeyword.has_value(), search.notesKeyword.has_value(), m_records.dialect()),
+                patterns, onRow);
 }

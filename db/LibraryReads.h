@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 
 // The reads the handlers make of the library, each on the shared record set and each calling back
 // once per row, so that a handler can yield and hand rows to its views in batches as they arrive.
@@ -16,6 +17,9 @@
 class LibraryReads
 {
 public:
+    // Handed the ID and name of each row of a listing.
+    using OnIdAndName = std::function<void(qint64 id, const QString &name)>;
+
     explicit LibraryReads(RecordSet &records);
 
     // The name of every category, in the order of the category table; the record set is closed after.
@@ -23,8 +27,9 @@ public:
     // The categories with their IDs for the category manager's list, in the order of the category
     // table. No yield fits between the rows: the list is filled in one go.
     void categoryList(const std::function<void(const Category &category)> &onRow);
-    // The ID and name of every snippet filed under exactly the category (byte for byte), unordered.
-    void snippetsOfCategory(const QString &category, const std::function<void(qint64 id, const QString &name)> &onRow);
+    // The ID and name of every snippet filed under exactly the category (byte for byte), unordered;
+    // the record set is closed after.
+    void snippetsOfCategory(const QString &category, const OnIdAndName &onRow);
     // The snippet :id, whole. Long texts are made strings in parts, with betweenParts run between
     // them while no read lock is held; the rows are handed over once all are read.
     void snippet(qint64 id, const std::function<void(const Snippet &snippet)> &onRow,
@@ -33,11 +38,17 @@ public:
     void snippetField(qint64 id, const QString &column, const std::function<void(const QString &text)> &onRow,
                       const std::function<void()> &betweenParts = {});
     // The ID and name of every snippet that matches, unordered; the record set is closed after.
-    void searchHits(const SnippetSearch &search, const std::function<void(qint64 id, const QString &name)> &onRow);
+    void searchHits(const SnippetSearch &search, const OnIdAndName &onRow);
+
+    // What tells whether the library's rows may have changed since it was last asked: equal texts
+    // mean that nothing changed them in between, neither this program nor another. None on a server.
+    std::optional<QString> rowsVersion();
 
 private:
     // Opens the statement's rows on the record set, ready at the first.
     void open(const QString &table, const QString &statement, const Bindings &values = {});
+    // The ID and name of each row of the statement; the record set is closed after.
+    void idsAndNames(const QString &statement, const Bindings &values, const OnIdAndName &onRow);
 
     RecordSet &m_records;
 };

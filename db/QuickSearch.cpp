@@ -1,5 +1,6 @@
 #include "db/QuickSearch.h"
 
+#include "db/QuickSearchMatch.h"
 #include "db/Statements.h"
 
 #include <QElapsedTimer>
@@ -17,45 +18,10 @@ Q_LOGGING_CATEGORY(lcQuickSearch, "vantrel.db.quicksearch")
 
 namespace {
 
-constexpr int kNameField = 0;
-constexpr int kCategoryField = 1;
-constexpr int kFirstTextField = 2;
-constexpr int kTextFields = 5;
-
-// How much of a long line a hit shows on either side of the word, in bytes of UTF-8.
-constexpr qsizetype kContextBefore = 40;
-constexpr qsizetype kContextAfter = 120;
-
-bool isContinuation(char c)
-{
-    return (uchar(c) & 0xC0) == 0x80;
-}
-
-// The line of text around place, cut at character boundaries when long, with where the word
-// stands in it.
-void setContext(QuickSearchHit &hit, QByteArrayView text, const QuickSearchWords::BytePlace &place)
-{
-    qsizetype begin = place.start;
-    while (begin > 0 && text[begin - 1] != '\n' && text[begin - 1] != '\r' && place.start - begin < kContextBefore)
-        --begin;
-    while (begin > 0 && begin < place.start && isContinuation(text[begin]))
-        ++begin;
-    const qsizetype wordEnd = place.start + place.length;
-    qsizetype end = wordEnd;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r' && end - wordEnd < kContextAfter)
-        ++end;
-    while (end < text.size() && end > wordEnd && isContinuation(text[end]))
-        --end;
-    const bool cutBefore = begin > 0 && text[begin - 1] != '\n' && text[begin - 1] != '\r';
-    const bool cutAfter = end < text.size() && text[end] != '\n' && text[end] != '\r';
-    const QString before = QString::fromUtf8(text.sliced(begin, place.start - begin));
-    const QString word = QString::fromUtf8(text.sliced(place.start, place.length));
-    hit.context = (cutBefore ? u"…"_s : QString()) + before;
-    hit.markStart = hit.context.size();
-    hit.markLength = word.size();
-    hit.context += word + QString::fromUtf8(text.sliced(wordEnd, end - wordEnd)) + (cutAfter ? u"…"_s : QString());
-    hit.context.replace(u'\t', u' ');
-}
+using QuickSearchMatch::kCategoryField;
+using QuickSearchMatch::kFirstTextField;
+using QuickSearchMatch::kNameField;
+using QuickSearchMatch::kTextFields;
 
 } // namespace
 
@@ -70,50 +36,28 @@ QuickSearchRun::QuickSearchRun(QuickSearch &search, QStringView typed)
 std::optional<QuickSearchHit> QuickSearchRun::evaluate(qsizetype rank, int group)
 {
     const QuickSearchDirectory &directory = *m_directory;
-    std::vector<bool> found(size_t(m_words.count()), false);
-    const QByteArrayView name = directory.nameUtf8(rank);
-    const QByteArrayView category = directory.categoryUtf8(directory.categoryOf(rank));
-    m_words.markWordsIn(name, found);
-    m_words.markWordsIn(category, found);
-    const auto all = [&found] { return std::all_of(found.cbegin(), found.cend(), [](bool f) { return f; }); };
-    QuickSearchHit hit;
-    hit.field = group;
-    std::optional<QuickSearchWords::BytePlace> place;
-    if (group == kNameField)
-        place = m_words.firstPlace(name);
-    else if (group == kCategoryField)
-        place = m_words.firstPlace(category);
-    if (place)
-        setContext(hit, group == kNameField ? name : category, *place);
-    if (!all() || group >= kFirstTextField) {
-        SqliteStatement &texts = *m_search.m_texts;
-        texts.reset();
-        texts.bind(Statements::kIdParam, directory.id(rank));
-        if (!texts.next()) {
-            // Gone since the list was read: the run will find the library changed.
-            m_failed = texts.failed();
-            return std::nullopt;
-        }
-        for (int column = 0; column < kTextFields; ++column) {
-            const QByteArrayView text = texts.text(column);
-            if (!place) {
-                place = m_words.firstPlace(text);
-                if (place) {
-                    hit.field = kFirstTextField + column;
-                    setContext(hit, text, *place);
-                }
-            }
-            m_words.markWordsIn(text, found);
-            if (place && all())
-                break;
-        }
-        texts.reset();
-    }
-    if (!place || !all())
+    SqliteStatement &texts = *m_search.m_texts;
+    std::optional<QuickSearchHit> hit =
+        QuickSearchMatch::judge(m_words, directory.nameUtf8(rank), directory.categoryUtf8(directory.categoryOf(rank)),
+                                group, [&]() -> std::optional<QuickSearchMatch::Texts> {
+                                    texts.reset();
+                                    texts.bind(Statements::kIdParam, directory.id(rank));
+                                    if (!texts.next()) {
+                                        // Gone since the list was read: the run will find the library changed.
+                                        m_failed = texts.failed();
+                                        return std::nullopt;
+                                    }
+                                    QuickSearchMatch::Texts read;
+                                    for (int column = 0; column < kTextFields; ++column)
+                                        read[size_t(column)] = texts.text(column);
+                                    return read;
+                                });
+    texts.reset();
+    if (!hit)
         return std::nullopt;
-    hit.id = directory.id(rank);
-    hit.name = directory.name(rank);
-    hit.category = directory.categories().at(directory.categoryOf(rank));
+    hit->id = directory.id(rank);
+    hit->name = directory.name(rank);
+    hit->category = directory.categories().at(directory.categoryOf(rank));
     return hit;
 }
 
@@ -214,7 +158,7 @@ void QuickSearch::Worker::end()
 }
 
 QuickSearch::QuickSearch(QString libraryPath, QString indexPath, QObject *parent)
-    : QObject(parent)
+    : QuickSearchEngine(parent)
     , m_libraryPath(std::move(libraryPath))
     , m_indexPath(std::move(indexPath))
     , m_library(m_libraryPath, SqliteConnection::Mode::ReadOnly)
@@ -350,6 +294,11 @@ void QuickSearch::startIndexBuild()
 std::unique_ptr<QuickSearchRun> QuickSearch::start(QStringView typed)
 {
     return std::unique_ptr<QuickSearchRun>(new QuickSearchRun(*this, typed));
+}
+
+std::unique_ptr<QuickSearchSteps> QuickSearch::begin(QStringView typed)
+{
+    return start(typed);
 }
 
 void QuickSearch::prepare()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/QuickSearchDirectory.h"
+#include "db/QuickSearchEngine.h"
 #include "db/QuickSearchIndex.h"
 #include "db/QuickSearchWords.h"
 #include "db/SqliteStatement.h"
@@ -15,36 +16,13 @@
 #include <thread>
 #include <vector>
 
-// One hit of the quick search: the snippet, the first of its fields (name, category, then the
-// five texts in the order of snippetFields()) holding one of the words, and the line of that field
-// around the first place of a word.
-struct QuickSearchHit {
-    qint64 id = 0;
-    QString name;
-    QString category;
-    int field = 0;
-    QString context;
-    qsizetype markStart = 0;
-    qsizetype markLength = 0;
-};
-
 class QuickSearch;
 
-// One search, for one text typed: the hits in their final order (by field group, then in the
-// tree's order of names), handed over a few at a time, so that a newer keystroke can end it.
-class QuickSearchRun
+// One search of a library file; Waiting while the list of snippets is being read.
+class QuickSearchRun : public QuickSearchSteps
 {
 public:
-    enum class Progress {
-        // The list of snippets is being read; try again once QuickSearch::ready() came.
-        Waiting,
-        More,
-        Done,
-        // The library changed since the run began: start a new one.
-        Stale,
-    };
-    // Works for about budgetMs (a negative budget: until done), calling onHit for every hit found.
-    Progress step(qint64 budgetMs, const std::function<void(const QuickSearchHit &hit)> &onHit);
+    Progress step(qint64 budgetMs, const std::function<void(const QuickSearchHit &hit)> &onHit) override;
 
 private:
     friend class QuickSearch;
@@ -68,7 +46,7 @@ private:
 // The quick search of one library file: the snippets' names and categories in memory, the index
 // file beside the library, both read and built on threads of their own, and both checked against
 // the library (its data version) before every use. Lives on the thread that uses it.
-class QuickSearch : public QObject
+class QuickSearch : public QuickSearchEngine
 {
     Q_OBJECT
 public:
@@ -78,18 +56,17 @@ public:
 
     // Begins a search; the run must end before this object.
     std::unique_ptr<QuickSearchRun> start(QStringView typed);
+    std::unique_ptr<QuickSearchSteps> begin(QStringView typed) override;
     // Starts reading the list of snippets and building the index, if they are not current, so
     // that they may be ready by the first keystroke.
-    void prepare();
+    void prepare() override;
     // Reads the list of snippets now, on this thread, unless it is current; false on failure.
     bool loadNow();
     // Whether the index is current and in use.
     bool indexInUse() const;
 
-signals:
-    // The list of snippets, or the index, has become current: waiting runs can go on, and runs
-    // started from now on are faster.
-    void ready();
+    // ready(): the list of snippets, or the index, has become current: waiting runs can go on, and
+    // runs started from now on are faster.
 
 private:
     friend class QuickSearchRun;

@@ -7,10 +7,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSqlError>
 #include <QSqlQuery>
 
 using namespace Qt::Literals::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcSchema, "vantrel.db.schema")
 
 namespace Schema {
 
@@ -107,6 +110,14 @@ bool createServerLibrary(const LibraryLocation::ServerParameters &server, QStrin
     }
     QSqlDatabase::removeDatabase(connectionName);
     return created;
+}
+
+bool addServerQuickSearchIndex(const QSqlDatabase &db, QString *error)
+{
+    if (createTables(db, Statements::createServerQuickSearchIndex(), error))
+        return true;
+    qCWarning(lcSchema).noquote() << "no trigram index for the quick search:" << *error;
+    return false;
 }
 
 QSqlDatabase openDirect(const QString &path, const QString &connectionName)

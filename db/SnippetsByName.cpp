@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
+#include <utility>
 
 namespace {
 
@@ -13,6 +15,8 @@ namespace {
 constexpr qsizetype kRunLength = 4096;
 // The keys of about ten thousand names.
 constexpr qsizetype kKeyBlockBytes = 1024 * 1024;
+// Entries merged between two chances to repaint.
+constexpr qsizetype kMergeSlice = 65536;
 // Freed between two chances to repaint.
 constexpr qsizetype kBlocksPerRelease = 8;
 
@@ -75,16 +79,96 @@ void SnippetsByName::CloseCollator::operator()(UCollator *collator) const
     ucol_close(collator);
 }
 
-SnippetsByName::SnippetsByName()
+SnippetsByName::Remembered::Remembered() = default;
+
+SnippetsByName::Remembered::~Remembered() = default;
+
+qsizetype SnippetsByName::Remembered::size() const
+{
+    return qsizetype(m_sorted.size());
+}
+
+void SnippetsByName::Remembered::forget()
+{
+    m_source.clear();
+    m_version.reset();
+    m_sorted = {};
+    m_arrival = {};
+}
+
+SnippetsByName::SnippetsByName(Remembered *remembered)
     : m_collator(openCollator())
+    , m_remembered(remembered)
+    , m_reusing(remembered && remembered->size() > 0)
 {
 }
 
 SnippetsByName::~SnippetsByName() = default;
 
+bool SnippetsByName::takeRemembered(const QString &source, const std::optional<QString> &version,
+                                    const std::function<void()> &betweenSteps)
+{
+    m_source = source;
+    m_version = version;
+    if (!m_reusing || !m_snippets.empty() || !version || m_remembered->m_source != source ||
+        m_remembered->m_version != version)
+        return false;
+    const std::vector<quint32> &arrival = m_remembered->m_arrival;
+    m_snippets.reserve(arrival.size());
+    for (const quint32 place : arrival) {
+        m_snippets.push_back(m_remembered->m_sorted[place]);
+        if (qsizetype(m_snippets.size()) % kMergeSlice == 0 && betweenSteps)
+            betweenSteps();
+    }
+    m_places = arrival;
+    m_arrivalCursor = qsizetype(arrival.size());
+    return true;
+}
+
 void SnippetsByName::add(qint64 id, const QString &name)
 {
+    if (m_reusing) {
+        if (const std::optional<quint32> place = rememberedPlace(id, name)) {
+            // The remembered string, so that the listings share one copy of each name.
+            m_snippets.push_back(m_remembered->m_sorted[*place]);
+            m_places.push_back(*place);
+            return;
+        }
+        stopReusing();
+    }
     m_snippets.push_back({id, name});
+    addKey(name);
+}
+
+std::optional<quint32> SnippetsByName::rememberedPlace(qint64 id, const QString &name)
+{
+    // The rows of a listing read again come in the remembered order, some perhaps left out: the
+    // cursor only moves on, so a whole listing costs one walk of the remembered one at most.
+    const std::vector<quint32> &arrival = m_remembered->m_arrival;
+    const std::vector<IdAndName> &sorted = m_remembered->m_sorted;
+    for (; m_arrivalCursor < qsizetype(arrival.size()); ++m_arrivalCursor) {
+        const quint32 place = arrival[size_t(m_arrivalCursor)];
+        const IdAndName &known = sorted[place];
+        if (known.id != id)
+            continue;
+        if (known.name != name)
+            return std::nullopt;
+        ++m_arrivalCursor;
+        return place;
+    }
+    return std::nullopt;
+}
+
+void SnippetsByName::stopReusing()
+{
+    m_reusing = false;
+    m_places = {};
+    for (const IdAndName &snippet : m_snippets)
+        addKey(snippet.name);
+}
+
+void SnippetsByName::addKey(const QString &name)
+{
     const auto *text = reinterpret_cast<const UChar *>(name.constData());
     const auto length = int32_t(name.size());
     const auto room = [this] { return int32_t(std::min<qsizetype>(m_blockSize - m_blockUsed, INT32_MAX)); };
@@ -110,30 +194,96 @@ void SnippetsByName::sort(const std::function<void()> &betweenSteps)
         if (betweenSteps)
             betweenSteps();
     };
+    if (m_reusing) {
+        sortByRememberedPlaces(step);
+        return;
+    }
+    sortByKeys(step);
+    releaseKeys(betweenSteps);
+    // A short listing sorts in a moment and does not push out a long one.
+    if (m_remembered && qsizetype(m_snippets.size()) >= kRunLength)
+        remember(step);
+}
+
+void SnippetsByName::sortByRememberedPlaces(const std::function<void()> &step)
+{
+    // The places are those of one order, a snippet listed twice under one place: counted, then
+    // laid out place by place, without a comparison.
+    const qsizetype count = qsizetype(m_snippets.size());
+    std::vector<quint32> firstOfPlace(m_remembered->m_sorted.size() + 1, 0);
+    for (const quint32 place : m_places)
+        ++firstOfPlace[place + 1];
+    std::partial_sum(firstOfPlace.begin(), firstOfPlace.end(), firstOfPlace.begin());
+    step();
+    m_order.resize(size_t(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        const quint32 place = m_places[size_t(i)];
+        m_order[firstOfPlace[place]++] = {place, quint32(i)};
+    }
+    m_places = {};
+    step();
+}
+
+void SnippetsByName::sortByKeys(const std::function<void()> &step)
+{
     const auto less = [this](const Entry &a, const Entry &b) { return this->less(a, b); };
     const auto count = qsizetype(m_snippets.size());
     m_order.resize(size_t(count));
     for (qsizetype i = 0; i < count; ++i)
         m_order[size_t(i)] = {prefixOf(m_keys[size_t(i)]), quint32(i)};
     // A merge sort in steps of a few milliseconds each: one call of std::sort over a million names
-    // would hold the window for far longer. The runs are merged back and forth between two arrays.
+    // would hold the window for far longer. The runs are merged back and forth between two arrays,
+    // a slice at a time: the last merge alone puts every name in its place.
     for (qsizetype start = 0; start < count; start += kRunLength) {
         std::sort(m_order.begin() + start, m_order.begin() + std::min(start + kRunLength, count), less);
         step();
     }
     std::vector<Entry> merged(count > kRunLength ? size_t(count) : 0);
     for (qsizetype width = kRunLength; width < count; width *= 2) {
+        qsizetype sinceStep = 0;
         for (qsizetype start = 0; start < count; start += 2 * width) {
-            const auto from = m_order.begin();
-            const qsizetype middle = std::min(start + width, count);
+            qsizetype first = start;
+            qsizetype second = std::min(start + width, count);
+            const qsizetype firstEnd = second;
             const qsizetype end = std::min(start + 2 * width, count);
-            std::merge(from + start, from + middle, from + middle, from + end, merged.begin() + start, less);
-            step();
+            for (qsizetype out = start; out < end; ++out) {
+                const bool takeSecond =
+                    first == firstEnd || (second < end && less(m_order[size_t(second)], m_order[size_t(first)]));
+                merged[size_t(out)] = m_order[size_t(takeSecond ? second++ : first++)];
+                if (++sinceStep == kMergeSlice) {
+                    sinceStep = 0;
+                    step();
+                }
+            }
         }
         m_order.swap(merged);
     }
-    merged = {};
-    releaseKeys(betweenSteps);
+}
+
+void SnippetsByName::remember(const std::function<void()> &step)
+{
+    const qsizetype count = qsizetype(m_snippets.size());
+    // The names of the listing before, a million perhaps that nothing else holds any more, are
+    // freed a slice at a time.
+    std::vector<IdAndName> before = std::exchange(m_remembered->m_sorted, {});
+    for (qsizetype i = 0; i < qsizetype(before.size()); ++i) {
+        before[size_t(i)].name = QString();
+        if ((i + 1) % kMergeSlice == 0)
+            step();
+    }
+    before = {};
+    m_remembered->forget();
+    m_remembered->m_source = m_source;
+    m_remembered->m_version = m_version;
+    m_remembered->m_sorted.reserve(size_t(count));
+    m_remembered->m_arrival.resize(size_t(count));
+    for (qsizetype place = 0; place < count; ++place) {
+        const quint32 snippet = m_order[size_t(place)].snippet;
+        m_remembered->m_sorted.push_back(m_snippets[snippet]);
+        m_remembered->m_arrival[snippet] = quint32(place);
+        if ((place + 1) % kMergeSlice == 0)
+            step();
+    }
 }
 
 void SnippetsByName::releaseKeys(const std::function<void()> &betweenSteps)
@@ -149,9 +299,25 @@ void SnippetsByName::releaseKeys(const std::function<void()> &betweenSteps)
     m_blockUsed = m_blockSize = 0;
 }
 
+void SnippetsByName::clear(const std::function<void()> &betweenSteps)
+{
+    m_order = {};
+    while (!m_snippets.empty()) {
+        m_snippets.resize(size_t(std::max<qsizetype>(0, qsizetype(m_snippets.size()) - kMergeSlice)));
+        if (betweenSteps)
+            betweenSteps();
+    }
+    m_snippets.shrink_to_fit();
+}
+
 qsizetype SnippetsByName::size() const
 {
     return qsizetype(m_snippets.size());
+}
+
+bool SnippetsByName::orderReused() const
+{
+    return m_reusing;
 }
 
 const SnippetsByName::IdAndName &SnippetsByName::at(qsizetype index) const

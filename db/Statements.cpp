@@ -457,6 +457,84 @@ const QString kQuickSearchRowsFrom =
     u"SELECT \"ID\", 源码名称, 源码分类, 代码区域, 引用Api, 引用数据, 引用常量, 源码备注 FROM 源码数据库 "
     u"WHERE \"ID\" >= :id ORDER BY \"ID\" LIMIT :limit"_s;
 const QString kDataVersion = u"PRAGMA data_version"_s;
+const QString kSchemaVersion = u"PRAGMA schema_version"_s;
+
+namespace {
+
+// What the trigram index holds and every quick search statement on the server matches. lower() of
+// a text in the "C" collation folds A to Z alone, whatever the database's locale.
+QString serverQuickSearchText()
+{
+    QStringList fields;
+    for (const QString &column : snippetColumns().mid(1))
+        fields << u"coalesce("_s + quoted(column) + u", '')"_s;
+    return u"lower(("_s + fields.join(u" || E'\\n' || "_s) + u") COLLATE \"C\")"_s;
+}
+
+QString serverQuickSearchHolds(qsizetype patterns)
+{
+    QStringList tests;
+    for (qsizetype i = 0; i < patterns; ++i)
+        tests << serverQuickSearchText() + u" LIKE "_s + patternParam(i) + u" ESCAPE '!'"_s;
+    return tests.isEmpty() ? u"TRUE"_s : tests.join(u" AND "_s);
+}
+
+QString serverQuickSearchListed()
+{
+    return u"SELECT \"ID\", "_s + storedBytes(QStringList{kSnippetName, kSnippetCategory}, Dialect::Postgres);
+}
+
+} // namespace
+
+QStringList createServerQuickSearchIndex()
+{
+    return {
+        // What exists already is skipped without a notice on the tool's error stream.
+        u"SET LOCAL client_min_messages = warning"_s,
+        u"CREATE EXTENSION IF NOT EXISTS pg_trgm"_s,
+        u"CREATE INDEX IF NOT EXISTS "_s + quoted(kServerQuickSearchIndex) + u" ON "_s + quoted(kSnippetTable) +
+            u" USING gin (("_s + serverQuickSearchText() + u") gin_trgm_ops)"_s,
+    };
+}
+
+QString selectServerQuickSearchCandidates(qsizetype patterns)
+{
+    return serverQuickSearchListed() + u" FROM "_s + quoted(kSnippetTable) + u" WHERE "_s +
+           serverQuickSearchHolds(patterns);
+}
+
+QString selectServerQuickSearchStep(qsizetype patterns)
+{
+    return serverQuickSearchListed() + u", "_s + serverQuickSearchHolds(patterns) + u" FROM "_s +
+           quoted(kSnippetTable) + u" WHERE \"ID\" >= :id ORDER BY \"ID\" LIMIT :limit"_s;
+}
+
+QString selectServerQuickSearchTexts()
+{
+    return u"SELECT \"ID\", "_s + storedBytes(snippetColumns().mid(3), Dialect::Postgres) + u" FROM "_s +
+           quoted(kSnippetTable) + u" WHERE \"ID\" = ANY(CAST(:ids AS bigint[]))"_s;
+}
+
+QString setServerSessionName()
+{
+    return u"SELECT set_config('application_name', :value, false)"_s;
+}
+
+QString patternParam(qsizetype index)
+{
+    return u":p"_s + QString::number(index);
+}
+
+QString serverLikePattern(const QString &text)
+{
+    QString escaped;
+    for (const QChar c : text) {
+        if (c == u'!' || c == u'%' || c == u'_')
+            escaped += u'!';
+        escaped += c;
+    }
+    return u'%' + escaped + u'%';
+}
 
 QStringList createQuickSearchIndex()
 {

@@ -185,6 +185,8 @@ extern const QString kQuickSearchTexts;
 extern const QString kQuickSearchRowsFrom;
 // The changes made by commits of other connections since this one last asked.
 extern const QString kDataVersion;
+// Changes whenever the schema of the file changes.
+extern const QString kSchemaVersion;
 // The index file beside a library: what it was built from, and the trigrams of every snippet's
 // seven fields (rowid: the snippet's ID), folded as the trigram tokenizer folds them.
 QStringList createQuickSearchIndex();
@@ -198,5 +200,28 @@ extern const QString kQuickSearchIndexTermsTable;
 extern const QString kQuickSearchIndexTerms;
 // Makes the index's segments one, so that a query reads one list per trigram.
 extern const QString kQuickSearchIndexOptimize;
+
+// The quick search on the server. Every statement matches the same text: the seven fields joined by
+// line breaks, which no word holds, ASCII letters folded to lower case as SQLite's LIKE folds them,
+// every other character as it is; the trigram index holds exactly that text.
+// pg_trgm where the role may add it, then the trigram index; nothing when both exist already.
+QStringList createServerQuickSearchIndex();
+inline const QString kServerQuickSearchIndex = QStringLiteral("源码数据库_快速搜索");
+// The ID, name and category, as stored bytes, of every snippet whose text holds each of the
+// patterns :p0, :p1 ... (literal text, '!' escaping % _ and itself; see serverLikePattern()).
+QString selectServerQuickSearchCandidates(qsizetype patterns);
+// The same for a search the trigram index cannot serve, in steps: :limit snippets by ID from the ID
+// :id on, every one listed, with a fourth column telling whether it holds the patterns.
+QString selectServerQuickSearchStep(qsizetype patterns);
+inline const QString kLimitParam = QStringLiteral(":limit");
+// The ID and the five texts, as stored bytes, of the snippets whose IDs :ids lists ("{1,2,3}").
+QString selectServerQuickSearchTexts();
+inline const QString kIdsParam = QStringLiteral(":ids");
+// Names the session :value in the server's list of sessions, so that its owner can tell it apart.
+QString setServerSessionName();
+inline const QString kQuickSearchSessionName = QStringLiteral("vantrel quick search");
+// The placeholder of the pattern at index, and the pattern that finds text as a plain substring.
+QString patternParam(qsizetype index);
+QString serverLikePattern(const QString &text);
 
 } // namespace Statements

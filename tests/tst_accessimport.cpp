@@ -3,6 +3,7 @@
 // server; each damaged one is refused with its cause and the library left as it was.
 
 #include "support/TestLibrary.h"
+#include "support/ToolRun.h"
 
 #include "tools/ReaderLimits.h"
 
@@ -22,26 +23,6 @@ namespace {
 // Long enough for libmdb to read every sound fixture many times over, short enough that the test
 // does not wait long on the file that makes libmdb loop.
 constexpr int kTimeLimitSeconds = 5;
-
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
-ToolRun runTool(const QStringList &arguments, const QProcessEnvironment &environment = {})
-{
-    QProcess tool;
-    if (!environment.isEmpty())
-        tool.setProcessEnvironment(environment);
-    tool.start(QString::fromUtf8(VANTREL_DB_TOOL), arguments);
-    if (!tool.waitForFinished(120000) || tool.exitStatus() != QProcess::NormalExit) {
-        tool.kill();
-        tool.waitForFinished();
-        return {};
-    }
-    return {tool.exitCode(), tool.readAllStandardOutput(), QString::fromUtf8(tool.readAllStandardError())};
-}
 
 QString fixture(const QString &relativePath)
 {
@@ -342,7 +323,8 @@ void TestAccessImport::environmentNeverReachesTheReader()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"MDB_JET3_CHARSET"_s, u"CP1252"_s);
     environment.insert(u"MDBICONV"_s, u"ISO-8859-1"_s);
-    const ToolRun run = runTool(importAccess(library.argument(), fixture(u"patched/vantrel_jet3.mdb"_s)), environment);
+    const ToolRun run =
+        runTool(importAccess(library.argument(), fixture(u"patched/vantrel_jet3.mdb"_s)), {.environment = environment});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(rowsOf(exportOf(library.argument())),
              rowsOf(fileBytes(fixture(u"patched/vantrel_jet3.EXPECTED.jsonl"_s))));

@@ -453,8 +453,8 @@ void TestArchiveSafety::killedExportLeavesNoFileUnderItsName()
     QTemporaryDir folder;
     const QString target = folder.filePath(u"all.vantrel.jsonl"_s);
     // The system kills the tool at the write that passes 64 KB, halfway through the export.
-    const ToolRun killed =
-        runTool({u"export"_s, source.path(), u"-o"_s, target}, qint64(64 * 1024), PastTheLimit::Kills);
+    const ToolRun killed = runTool({u"export"_s, source.path(), u"-o"_s, target},
+                                   {.fileSizeLimit = 64 * 1024, .past = PastTheLimit::Kills});
     QCOMPARE(killed.exitCode, -1);
     QVERIFY(!QFileInfo::exists(target));
     QCOMPARE(partFiles(folder.path()).size(), 1);

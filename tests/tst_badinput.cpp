@@ -28,9 +28,11 @@ using Messages = QList<ScriptedMessages::Shown>;
 namespace {
 
 // Longer than this and the window has stopped answering for good: a text box that lays a long line
-// out the slow way takes minutes. No speed target (those are the benchmark's): the sanitizer build
-// on a machine running many suites at once took 5 s for the 10 MB paste, so the limit stands well
-// beyond that.
+// out the slow way takes minutes (a wrapping code box, 3 minutes for the 1 MB line). No speed target
+// (those are the benchmark's): the sanitizer build on a machine running many suites at once took 5 s
+// for the 10 MB paste, so the limit stands well beyond that. It ends no wait: each step runs to its
+// end and is measured afterwards, so a shorter limit would not end a failing run any sooner, only fail
+// a slow but sound one; a step that never ends is left to the test function's own time limit.
 constexpr qint64 kLongestBlockMs = 60000;
 
 const QStringList kRadios = Main::kModeRadios;
@@ -249,8 +251,8 @@ void TestBadInput::storedShownAndCopiedExactly()
     }
     QVERIFY(m_fixture->messages().shown().isEmpty());
     QVERIFY2(longestViewerBlock < kLongestBlockMs, qPrintable(QString::number(longestViewerBlock)));
-    // The entry dialog's code box wraps at word boundaries, and Qt looks for a boundary afresh on
-    // every wrapped line: a line with none takes time that grows with the square of its length.
+    // Were the entry dialog's code box to wrap at word boundaries, Qt would look for a boundary afresh
+    // on every wrapped line: a line with none would take time that grows with the square of its length.
     QVERIFY2(longestEntryBlock < kLongestBlockMs, qPrintable(QString::number(longestEntryBlock)));
 }
 

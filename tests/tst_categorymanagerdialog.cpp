@@ -539,7 +539,7 @@ void TestCategoryManagerDialog::longNamesShowInFullAsTooltips()
     const QString longName = u"网络通信与套接字编程：TCP、UDP 与异步 I/O 的完整示例集合"_s;
     fill({u"甲"_s, longName, QString()}, {});
     QVERIFY(m_fixture->start());
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(Main::kCategoryManagerButton, [&](QDialog *dialog) {
         QTreeView *view = list(dialog);
         // Far wider than its column.
         QVERIFY(view->fontMetrics().horizontalAdvance(longName) > view->columnWidth(1));
@@ -565,16 +565,16 @@ void TestCategoryManagerDialog::renameBoxStartsWithThePickedName()
     fill({u"甲"_s, u"乙"_s}, {});
     QVERIFY(m_fixture->start());
     m_fixture->messages().answerNext(MessageRoutine::kNoResult);
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(Main::kCategoryManagerButton, [&](QDialog *dialog) {
         DialogUser::pickRow(dialog, 1);
-        QLineEdit *newName = box(dialog, u"编辑框4"_s);
+        QLineEdit *newName = box(dialog, Manager::kRenameToBox);
         QCOMPARE(newName->text(), u"乙"_s);
         // Selected and in focus, so that what the user types replaces it, or an edit changes it.
         QCOMPARE(newName->selectedText(), u"乙"_s);
         QCOMPARE(QApplication::focusWidget(), newName);
         QTest::keyClick(newName, Qt::Key_End);
         QTest::keyClicks(newName, u"2"_s);
-        DialogUser::press(dialog, u"按钮2"_s);
+        DialogUser::press(dialog, Manager::kRenameButton);
     }));
     QCOMPARE(m_fixture->messages().shown(),
              (QList<ScriptedMessages::Shown>{{u"确认要将：乙 改成：乙2 吗？"_s, 68, u"提示"_s}}));

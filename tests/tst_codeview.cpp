@@ -1,5 +1,8 @@
+#include "app/MainWindowControls.h"
 #include "app/QtChinese.h"
 #include "browser/OutputBox.h"
+#include "dialogs/AboutControls.h"
+#include "dialogs/SnippetEntryControls.h"
 #include "support/MainWindowFixture.h"
 
 #include <QApplication>
@@ -20,6 +23,9 @@
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Main = MainWindowControls;
+namespace Entry = SnippetEntryControls;
+namespace About = AboutControls;
 
 namespace {
 
@@ -110,7 +116,7 @@ OutputBox *TestCodeView::showSnippet(const QString &code)
         return nullptr;
     m_fixture->doubleClick(m_fixture->itemNamed(u"甲"_s));
     m_fixture->click(m_fixture->itemNamed(u"片段"_s));
-    return m_fixture->control<OutputBox>(u"编辑框1"_s);
+    return m_fixture->control<OutputBox>(Main::kOutputBox);
 }
 
 void TestCodeView::codeBoxesUseAFixedWidthFace()
@@ -118,8 +124,9 @@ void TestCodeView::codeBoxesUseAFixedWidthFace()
     OutputBox *output = showSnippet(u"\tx = 1;\n    x = 1;\n中文 = 1;"_s);
     QVERIFY(output);
     QList<QPlainTextEdit *> boxes{output};
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
-        for (const QString &name : {u"编辑框1"_s, u"编辑框2"_s, u"编辑框3"_s, u"编辑框4"_s}) {
+    QVERIFY(m_fixture->whileDialogOpen(Main::kAddSnippetButton, [&](QDialog *dialog) {
+        for (const QString &name :
+             {Entry::kCodeBox, Entry::kDllDeclarationsBox, Entry::kDataTypesBox, Entry::kConstantsBox}) {
             auto *box = dialog->findChild<QPlainTextEdit *>(name);
             QVERIFY(QFontInfo(box->font()).fixedPitch());
             QCOMPARE(box->tabStopDistance(), output->tabStopDistance());
@@ -205,7 +212,7 @@ void TestCodeView::numbersAreNeverCopied()
     OutputBox *output = showSnippet(code);
     QVERIFY(output);
     QGuiApplication::clipboard()->clear();
-    QTest::mouseClick(m_fixture->control<QPushButton>(u"按钮_功能"_s), Qt::LeftButton);
+    QTest::mouseClick(m_fixture->control<QPushButton>(Main::kCopyButton), Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), code);
 
     // Selected and copied in the box itself.
@@ -244,8 +251,8 @@ void TestCodeView::qtTextsAreChinese()
 void TestCodeView::aboutBannerDrawsTheName()
 {
     QVERIFY(m_fixture->start());
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮6"_s, [&](QDialog *dialog) {
-        const QLabel *banner = dialog->findChild<QLabel *>(u"标签_图片"_s);
+    QVERIFY(m_fixture->whileDialogOpen(Main::kAboutButton, [&](QDialog *dialog) {
+        const QLabel *banner = dialog->findChild<QLabel *>(About::kBanner);
         QCOMPARE(banner->text(), u"Vantrel"_s);
         const QFont font = banner->font();
         QCOMPARE(font.pixelSize(), 29);

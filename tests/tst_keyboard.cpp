@@ -1,5 +1,8 @@
 #include "app/DialogLauncher.h"
+#include "app/MainWindowControls.h"
 #include "browser/OutputBox.h"
+#include "dialogs/SearchControls.h"
+#include "dialogs/SnippetEntryControls.h"
 #include "support/DialogUser.h"
 #include "support/MainWindowFixture.h"
 
@@ -19,6 +22,9 @@
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Main = MainWindowControls;
+namespace Entry = SnippetEntryControls;
+namespace Finder = SearchControls;
 
 using Messages = QList<ScriptedMessages::Shown>;
 
@@ -125,13 +131,13 @@ void TestKeyboard::keysPressTheirButtons_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("tooltip");
 
-    QTest::newRow("F5") << Keys{Qt::Key_F5, {}} << u"按钮_初始"_s << u"初始化组件 (F5)"_s;
-    QTest::newRow("Alt+1") << Keys{Qt::Key_1, Qt::AltModifier} << u"单选框1"_s << u"子程序代码 (Alt+1)"_s;
-    QTest::newRow("Alt+2") << Keys{Qt::Key_2, Qt::AltModifier} << u"单选框2"_s << u"Dll声明 (Alt+2)"_s;
-    QTest::newRow("Alt+3") << Keys{Qt::Key_3, Qt::AltModifier} << u"单选框3"_s << u"数据类型 (Alt+3)"_s;
-    QTest::newRow("Alt+4") << Keys{Qt::Key_4, Qt::AltModifier} << u"单选框4"_s << u"常量 (Alt+4)"_s;
-    QTest::newRow("Alt+5") << Keys{Qt::Key_5, Qt::AltModifier} << u"单选框5"_s << u"备注 (Alt+5)"_s;
-    QTest::newRow("Ctrl+Shift+C") << Keys{Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier} << u"按钮_功能"_s
+    QTest::newRow("F5") << Keys{Qt::Key_F5, {}} << Main::kReloadButton << u"初始化组件 (F5)"_s;
+    QTest::newRow("Alt+1") << Keys{Qt::Key_1, Qt::AltModifier} << Main::kCodeRadio << u"子程序代码 (Alt+1)"_s;
+    QTest::newRow("Alt+2") << Keys{Qt::Key_2, Qt::AltModifier} << Main::kDllDeclarationsRadio << u"Dll声明 (Alt+2)"_s;
+    QTest::newRow("Alt+3") << Keys{Qt::Key_3, Qt::AltModifier} << Main::kDataTypesRadio << u"数据类型 (Alt+3)"_s;
+    QTest::newRow("Alt+4") << Keys{Qt::Key_4, Qt::AltModifier} << Main::kConstantsRadio << u"常量 (Alt+4)"_s;
+    QTest::newRow("Alt+5") << Keys{Qt::Key_5, Qt::AltModifier} << Main::kNotesRadio << u"备注 (Alt+5)"_s;
+    QTest::newRow("Ctrl+Shift+C") << Keys{Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier} << Main::kCopyButton
                                   << u"复制输出框中的内容 (Ctrl+Shift+C)"_s;
 }
 
@@ -147,21 +153,21 @@ void TestKeyboard::keysPressTheirButtons()
 
     const QStringList fields{u"sort code"_s, u"sort api"_s, u"sort types"_s, u"sort constants"_s, u"sort notes"_s};
     const QStringList captions{u"复制代码"_s, u"复制声明"_s, u"复制数据"_s, u"复制常量"_s, u"复制备注"_s};
-    auto *output = m_fixture->control<OutputBox>(u"编辑框1"_s);
+    auto *output = m_fixture->control<OutputBox>(Main::kOutputBox);
     for (QWidget *focus : {static_cast<QWidget *>(m_fixture->tree()), static_cast<QWidget *>(output)}) {
         // Away from the code mode first, so that the mode keys have something to change.
-        m_fixture->control<QRadioButton>(u"单选框5"_s)->click();
+        m_fixture->control<QRadioButton>(Main::kNotesRadio)->click();
         focus->setFocus();
         QSignalSpy clicks(pressed, &QAbstractButton::clicked);
         QTest::keyClick(focus, keys.key, keys.modifiers);
         QCOMPARE(clicks.size(), 1);
-        if (const int mode = button.startsWith(u"单选框"_s) ? button.right(1).toInt() - 1 : -1; mode >= 0) {
+        if (const int mode = Main::kModeRadios.indexOf(button); mode >= 0) {
             QVERIFY(qobject_cast<QRadioButton *>(pressed)->isChecked());
             QCOMPARE(output->text(), fields.at(mode));
-            QCOMPARE(m_fixture->control<QPushButton>(u"按钮_功能"_s)->text(), captions.at(mode));
+            QCOMPARE(m_fixture->control<QPushButton>(Main::kCopyButton)->text(), captions.at(mode));
         }
     }
-    if (button == u"按钮_初始"_s) {
+    if (button == Main::kReloadButton) {
         // The category tree was loaded afresh: its categories are closed again.
         QCOMPARE(m_fixture->childTexts(m_fixture->itemNamed(u"甲"_s)), QStringList());
     }
@@ -174,10 +180,10 @@ void TestKeyboard::launcherKeysOpenTheirDialogs_data()
     QTest::addColumn<QString>("launcher");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("tooltip");
-    QTest::newRow("Ctrl+N") << Keys{Qt::Key_N, Qt::ControlModifier} << u"按钮1"_s << u"新增代码"_s
+    QTest::newRow("Ctrl+N") << Keys{Qt::Key_N, Qt::ControlModifier} << Main::kAddSnippetButton << u"新增代码"_s
                             << u"新增代码 (Ctrl+N)"_s;
-    QTest::newRow("Ctrl+F") << Keys{Qt::Key_F, Qt::ControlModifier} << u"按钮2"_s << u"代码搜索 (支持叠加搜索)"_s
-                            << u"代码搜索 (Ctrl+F)"_s;
+    QTest::newRow("Ctrl+F") << Keys{Qt::Key_F, Qt::ControlModifier} << Main::kSearchButton
+                            << u"代码搜索 (支持叠加搜索)"_s << u"代码搜索 (Ctrl+F)"_s;
 }
 
 void TestKeyboard::launcherKeysOpenTheirDialogs()
@@ -188,7 +194,7 @@ void TestKeyboard::launcherKeysOpenTheirDialogs()
     QFETCH(QString, tooltip);
     startWithSnippets();
     QCOMPARE(m_fixture->control<QPushButton>(launcher)->toolTip(), tooltip);
-    auto *output = m_fixture->control<QWidget>(u"编辑框1"_s);
+    auto *output = m_fixture->control<QWidget>(Main::kOutputBox);
     output->setFocus();
     QCOMPARE(dialogOpenedBy(launcher, [&] { QTest::keyClick(output, keys.key, keys.modifiers); }), title);
 }
@@ -196,8 +202,8 @@ void TestKeyboard::launcherKeysOpenTheirDialogs()
 void TestKeyboard::deleteKeyWorksInTheTreeOnly()
 {
     startWithSnippets();
-    QCOMPARE(m_fixture->control<QPushButton>(u"按钮3"_s)->toolTip(), u"删除树中选中的代码 (Del)"_s);
-    auto *output = m_fixture->control<OutputBox>(u"编辑框1"_s);
+    QCOMPARE(m_fixture->control<QPushButton>(Main::kDeleteSnippetButton)->toolTip(), u"删除树中选中的代码 (Del)"_s);
+    auto *output = m_fixture->control<OutputBox>(Main::kOutputBox);
     // In the output box Delete deletes a character, as in any text box.
     output->setFocus();
     QTest::keyClick(output, Qt::Key_Delete);
@@ -219,7 +225,7 @@ void TestKeyboard::deleteKeyWorksInTheTreeOnly()
 void TestKeyboard::copyKeyCopiesTheOutputBox()
 {
     startWithSnippets();
-    auto *output = m_fixture->control<OutputBox>(u"编辑框1"_s);
+    auto *output = m_fixture->control<OutputBox>(Main::kOutputBox);
     QGuiApplication::clipboard()->setText(u"before"_s);
     output->setFocus();
     QTest::keyClicks(output, u"// "_s);
@@ -234,10 +240,10 @@ void TestKeyboard::entryCodeBoxesKeepTabAndLeaveByControlTab_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("next");
     QTest::addColumn<QString>("previous");
-    QTest::newRow("code") << u"编辑框1"_s << u"编辑框2"_s << u"组合框1"_s;
-    QTest::newRow("declarations") << u"编辑框2"_s << u"编辑框3"_s << u"编辑框1"_s;
-    QTest::newRow("data types") << u"编辑框3"_s << u"编辑框4"_s << u"编辑框2"_s;
-    QTest::newRow("constants") << u"编辑框4"_s << u"编辑框5"_s << u"编辑框3"_s;
+    QTest::newRow("code") << Entry::kCodeBox << Entry::kDllDeclarationsBox << Entry::kCategoryChoice;
+    QTest::newRow("declarations") << Entry::kDllDeclarationsBox << Entry::kDataTypesBox << Entry::kCodeBox;
+    QTest::newRow("data types") << Entry::kDataTypesBox << Entry::kConstantsBox << Entry::kDllDeclarationsBox;
+    QTest::newRow("constants") << Entry::kConstantsBox << Entry::kNotesBox << Entry::kDataTypesBox;
 }
 
 void TestKeyboard::entryCodeBoxesKeepTabAndLeaveByControlTab()
@@ -247,7 +253,7 @@ void TestKeyboard::entryCodeBoxesKeepTabAndLeaveByControlTab()
     QFETCH(QString, previous);
     m_fixture->library().addCategory(u"甲"_s);
     QVERIFY(m_fixture->start());
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(Main::kAddSnippetButton, [&](QDialog *dialog) {
         auto *edit = dialog->findChild<QPlainTextEdit *>(box);
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_Tab);
@@ -273,12 +279,12 @@ void TestKeyboard::controlEnterSavesFromEveryBox_data()
 {
     QTest::addColumn<QString>("box");
     QTest::addColumn<Qt::Key>("key");
-    QTest::newRow("code box, Return") << u"编辑框1"_s << Qt::Key_Return;
-    QTest::newRow("code box, keypad Enter") << u"编辑框1"_s << Qt::Key_Enter;
-    QTest::newRow("constants box") << u"编辑框4"_s << Qt::Key_Return;
-    QTest::newRow("name box") << u"编辑框6"_s << Qt::Key_Return;
-    QTest::newRow("notes box") << u"编辑框5"_s << Qt::Key_Return;
-    QTest::newRow("category list") << u"组合框1"_s << Qt::Key_Return;
+    QTest::newRow("code box, Return") << Entry::kCodeBox << Qt::Key_Return;
+    QTest::newRow("code box, keypad Enter") << Entry::kCodeBox << Qt::Key_Enter;
+    QTest::newRow("constants box") << Entry::kConstantsBox << Qt::Key_Return;
+    QTest::newRow("name box") << Entry::kNameBox << Qt::Key_Return;
+    QTest::newRow("notes box") << Entry::kNotesBox << Qt::Key_Return;
+    QTest::newRow("category list") << Entry::kCategoryChoice << Qt::Key_Return;
 }
 
 void TestKeyboard::controlEnterSavesFromEveryBox()
@@ -294,7 +300,7 @@ void TestKeyboard::controlEnterSavesFromEveryBox()
                         .dataTypes = u"t"_s,
                         .constants = u"c"_s,
                         .notes = u"n"_s};
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(Main::kAddSnippetButton, [&](QDialog *dialog) {
         QVERIFY(DialogUser::fillInSnippet(dialog, entry));
         QWidget *focus = dialog->findChild<QWidget *>(box);
         focus->setFocus();
@@ -317,12 +323,15 @@ void TestKeyboard::typedTextIsThrownAwayOnlyWhenTheUserSaysSo_data()
     QTest::addColumn<bool>("asks");
 
     const QString paste5mb = QString(u"0123456789abcdef\n"_s).repeated(5 * 1024 * 1024 / 17);
-    QTest::newRow("nothing typed, Escape") << u"编辑框1"_s << QString() << DialogUser::Closing::Escape << false;
-    QTest::newRow("nothing typed, window closed") << u"编辑框1"_s << QString() << DialogUser::Closing::Window << false;
-    QTest::newRow("5 MB pasted into the code box") << u"编辑框1"_s << paste5mb << DialogUser::Closing::Escape << true;
-    QTest::newRow("a blank in the constants box") << u"编辑框4"_s << u" "_s << DialogUser::Closing::Escape << true;
-    QTest::newRow("name typed, window closed") << u"编辑框6"_s << u"名"_s << DialogUser::Closing::Window << true;
-    QTest::newRow("notes typed") << u"编辑框5"_s << u"n"_s << DialogUser::Closing::Escape << true;
+    QTest::newRow("nothing typed, Escape") << Entry::kCodeBox << QString() << DialogUser::Closing::Escape << false;
+    QTest::newRow("nothing typed, window closed")
+        << Entry::kCodeBox << QString() << DialogUser::Closing::Window << false;
+    QTest::newRow("5 MB pasted into the code box")
+        << Entry::kCodeBox << paste5mb << DialogUser::Closing::Escape << true;
+    QTest::newRow("a blank in the constants box")
+        << Entry::kConstantsBox << u" "_s << DialogUser::Closing::Escape << true;
+    QTest::newRow("name typed, window closed") << Entry::kNameBox << u"名"_s << DialogUser::Closing::Window << true;
+    QTest::newRow("notes typed") << Entry::kNotesBox << u"n"_s << DialogUser::Closing::Escape << true;
 }
 
 void TestKeyboard::typedTextIsThrownAwayOnlyWhenTheUserSaysSo()
@@ -335,18 +344,18 @@ void TestKeyboard::typedTextIsThrownAwayOnlyWhenTheUserSaysSo()
     QVERIFY(m_fixture->start());
 
     const ScriptedMessages::Shown question{kGiveUpQuestion, 68, u"提示"_s};
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(Main::kAddSnippetButton, [&](QDialog *dialog) {
         DialogUser::paste(dialog->findChild<QWidget *>(box), text);
         if (asks) {
             // No: the dialog stays, with every character still in its box.
             m_fixture->messages().answerNext(MessageRoutine::kNoResult);
-            DialogUser::close(dialog, closing, u"按钮2"_s);
+            DialogUser::close(dialog, closing, Entry::kBackButton);
             QCOMPARE(m_fixture->messages().takeShown(), Messages{question});
             QVERIFY(dialog->isVisible());
             QCOMPARE(DialogUser::snippetBoxes(dialog).contains(text), true);
             m_fixture->messages().answerNext(MessageRoutine::kYesResult);
         }
-        DialogUser::close(dialog, closing, u"按钮2"_s);
+        DialogUser::close(dialog, closing, Entry::kBackButton);
         QVERIFY(!dialog->isVisible());
     }));
     QCOMPARE(m_fixture->messages().shown(), asks ? Messages{question} : Messages{});
@@ -358,10 +367,10 @@ void TestKeyboard::typingIntoAKeywordBoxTicksItsType_data()
     QTest::addColumn<QString>("checkBox");
     QTest::addColumn<QString>("box");
     QTest::addColumn<bool>("byMouse");
-    QTest::newRow("name, clicked") << u"选择框1"_s << u"编辑框1"_s << true;
-    QTest::newRow("notes, clicked") << u"选择框2"_s << u"编辑框2"_s << true;
-    QTest::newRow("name, typed on its type") << u"选择框1"_s << u"编辑框1"_s << false;
-    QTest::newRow("notes, typed on its type") << u"选择框2"_s << u"编辑框2"_s << false;
+    QTest::newRow("name, clicked") << Finder::kByNameCheck << Finder::kNameBox << true;
+    QTest::newRow("notes, clicked") << Finder::kByNotesCheck << Finder::kNotesBox << true;
+    QTest::newRow("name, typed on its type") << Finder::kByNameCheck << Finder::kNameBox << false;
+    QTest::newRow("notes, typed on its type") << Finder::kByNotesCheck << Finder::kNotesBox << false;
 }
 
 void TestKeyboard::typingIntoAKeywordBoxTicksItsType()
@@ -370,7 +379,7 @@ void TestKeyboard::typingIntoAKeywordBoxTicksItsType()
     QFETCH(QString, box);
     QFETCH(bool, byMouse);
     QVERIFY(m_fixture->start());
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮2"_s, [&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(Main::kSearchButton, [&](QDialog *dialog) {
         auto *check = dialog->findChild<QCheckBox *>(checkBox);
         auto *edit = dialog->findChild<QLineEdit *>(box);
         QVERIFY(!check->isChecked());
@@ -405,8 +414,8 @@ void TestKeyboard::enterSearches()
     m_fixture->library().addSnippet(u"快速排序"_s, u"甲"_s);
     m_fixture->library().addSnippet(u"二分查找"_s, u"甲"_s);
     QVERIFY(m_fixture->start());
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮2"_s, [&](QDialog *dialog) {
-        auto *edit = dialog->findChild<QLineEdit *>(u"编辑框1"_s);
+    QVERIFY(m_fixture->whileDialogOpen(Main::kSearchButton, [&](QDialog *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>(Finder::kNameBox);
         QTest::mouseClick(edit, Qt::LeftButton);
         QTest::keyClicks(edit, u"sort"_s);
         edit->clear();
@@ -417,7 +426,7 @@ void TestKeyboard::enterSearches()
         QCOMPARE(m_fixture->items().ItemText(0), u"搜索结果"_s);
         QCOMPARE(m_fixture->childTexts(0), QStringList{u"快速排序"_s});
         // From the type's check box too.
-        auto *check = dialog->findChild<QCheckBox *>(u"选择框1"_s);
+        auto *check = dialog->findChild<QCheckBox *>(Finder::kByNameCheck);
         m_fixture->library().addSnippet(u"归并排序"_s, u"甲"_s);
         check->setFocus();
         QTest::keyClick(check, Qt::Key_Enter, Qt::KeypadModifier);

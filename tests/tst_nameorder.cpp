@@ -26,6 +26,67 @@ namespace {
 // Where the names are listed.
 enum class Listing { Expansion, SearchAscending, SearchDescending };
 
+// What another program does to the rows between two listings, and whether the names left are still
+// those listed before, under the same IDs.
+struct RowsChange {
+    const char *name;
+    QString sql;
+    bool namesKept;
+};
+
+// Long enough for its order to be remembered; stored in a scrambled order, names alike but for the
+// case of their letter among them.
+constexpr int kRelistedCount = 5003;
+
+bool storeScrambledNames(TestLibrary &library)
+{
+    return library.addCategory(u"甲"_s) > 0 &&
+           library.exec(u"WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < :count) "
+                        u"INSERT INTO 源码数据库 (源码名称, 源码分类) "
+                        u"SELECT printf('%s%04d', CASE (i * 7919) % :count % 3 WHEN 0 THEN 'a' WHEN 1 THEN 'A' "
+                        u"ELSE '数' END, (i * 7919) % :count / 2), '甲' FROM n"_s,
+                        {{u":count"_s, kRelistedCount}});
+}
+
+QList<RowsChange> rowsChanges()
+{
+    return {
+        {"rows unchanged", {}, true},
+        {"a rename that moves a name to the front",
+         u"UPDATE 源码数据库 SET 源码名称 = '阿' || 源码名称 WHERE ID = (SELECT MAX(ID) FROM 源码数据库) - 7"_s, false},
+        {"a rename that only changes the case", u"UPDATE 源码数据库 SET 源码名称 = 'a0101' WHERE 源码名称 = 'A0101'"_s,
+         false},
+        // The index on the names keeps the row where it was; the reading order moves it to the end.
+        {"a rename that keeps the row's place in the index",
+         u"UPDATE 源码数据库 SET 源码名称 = 'B' WHERE 源码名称 = 'A2501'"_s, false},
+        {"an insert", u"INSERT INTO 源码数据库 (源码名称, 源码分类) VALUES ('a0100', '甲')"_s, false},
+        {"a delete", u"DELETE FROM 源码数据库 WHERE ID % 10 = 3"_s, true},
+        {"a snippet under a new ID", u"UPDATE 源码数据库 SET ID = (SELECT MAX(ID) FROM 源码数据库) + 1 WHERE ID = 20"_s,
+         false},
+        {"an ID given another listed name",
+         u"UPDATE 源码数据库 SET 源码名称 = (SELECT 源码名称 FROM 源码数据库 WHERE ID = 30) WHERE ID = 20"_s, false},
+    };
+}
+
+// The rows of the category as the plain statement reads them, in the plain order: QCollator
+// compares each pair afresh, then the code points, then the ID.
+QList<std::pair<qint64, QString>> plainOrder(TestLibrary &library)
+{
+    QList<std::pair<qint64, QString>> rows;
+    for (const QVariantList &row : library.rows(u"SELECT ID, 源码名称 FROM 源码数据库 WHERE 源码分类 = '甲'"_s))
+        rows.append({row.at(0).toLongLong(), row.at(1).toString()});
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(rows.begin(), rows.end(), [&](const auto &a, const auto &b) {
+        if (const int byCollator = collator.compare(a.second, b.second))
+            return byCollator < 0;
+        if (a.second.toUcs4() != b.second.toUcs4())
+            return a.second.toUcs4() < b.second.toUcs4();
+        return a.first < b.first;
+    });
+    return rows;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Listing)
@@ -45,6 +106,10 @@ private slots:
     void sortAgreesWithTheCollator_data();
     void sortAgreesWithTheCollator();
     void longSortHandsBackBetweenShortSteps();
+    void relistedAsThePlainStatementGivesThem_data();
+    void relistedAsThePlainStatementGivesThem();
+    void rememberedOrderServesOnlyUnchangedNames_data();
+    void rememberedOrderServesOnlyUnchangedNames();
 
 private:
     void list(Listing listing);
@@ -276,6 +341,96 @@ void TestNameOrder::longSortHandsBackBetweenShortSteps()
     QVERIFY2(orderAtLastTurn == order(), "the sort went on after its last turn");
     for (qsizetype i = 1; i < names.size(); ++i)
         QVERIFY(names.at(i - 1).name < names.at(i).name);
+}
+
+// A category listed a second time, or searched, after another program changed its rows, lists them
+// as the plain statement reads them, in the plain order, whether the order of the listing before
+// could serve or not.
+void TestNameOrder::relistedAsThePlainStatementGivesThem_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<Listing>("listing");
+    const QList<std::pair<const char *, Listing>> listings{
+        {"expansion", Listing::Expansion},
+        {"search ascending", Listing::SearchAscending},
+        {"search descending", Listing::SearchDescending},
+    };
+    for (const RowsChange &change : rowsChanges()) {
+        for (const auto &[where, listing] : listings)
+            QTest::addRow("%s, %s", change.name, where) << change.sql << listing;
+    }
+}
+
+void TestNameOrder::relistedAsThePlainStatementGivesThem()
+{
+    QFETCH(QString, change);
+    QFETCH(Listing, listing);
+
+    QVERIFY(storeScrambledNames(m_fixture->library()));
+    QVERIFY(m_fixture->start());
+    const auto listed = [this, listing] {
+        QList<std::pair<qint64, QString>> rows;
+        const TreeItemModel &items = m_fixture->items();
+        for (const int item : items.childItems(listing == Listing::Expansion ? 1 : 0))
+            rows.append({items.ItemValue(item), items.ItemText(item)});
+        return rows;
+    };
+    const auto expected = [this, listing] {
+        QList<std::pair<qint64, QString>> rows = plainOrder(m_fixture->library());
+        if (listing == Listing::SearchDescending)
+            std::reverse(rows.begin(), rows.end());
+        return rows;
+    };
+    // Listed once, so that the program knows this order.
+    list(listing);
+    QCOMPARE(listed(), expected());
+
+    if (!change.isEmpty())
+        QVERIFY(m_fixture->library().exec(change));
+    QTest::mouseClick(m_fixture->control<QPushButton>(Main::kReloadButton), Qt::LeftButton);
+    list(listing);
+    QCOMPARE(listed(), expected());
+    QVERIFY(m_fixture->messages().shown().isEmpty());
+}
+
+// The listing before serves the next one only where every name is one it listed under the same
+// ID; whichever way the order is found, it is the plain one.
+void TestNameOrder::rememberedOrderServesOnlyUnchangedNames_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("namesKept");
+    for (const RowsChange &change : rowsChanges())
+        QTest::newRow(change.name) << change.sql << change.namesKept;
+}
+
+void TestNameOrder::rememberedOrderServesOnlyUnchangedNames()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, namesKept);
+
+    TestLibrary &library = m_fixture->library();
+    QVERIFY(storeScrambledNames(library));
+    SnippetsByName::Remembered remembered;
+    const auto listing = [&](bool *reused) {
+        SnippetsByName names(&remembered);
+        for (const QVariantList &row : library.rows(u"SELECT ID, 源码名称 FROM 源码数据库 WHERE 源码分类 = '甲'"_s))
+            names.add(row.at(0).toLongLong(), row.at(1).toString());
+        names.sort();
+        *reused = names.orderReused();
+        QList<std::pair<qint64, QString>> rows;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            rows.append({names.at(i).id, names.at(i).name});
+        return rows;
+    };
+    bool reused = true;
+    QCOMPARE(listing(&reused), plainOrder(library));
+    QVERIFY(!reused);
+    QCOMPARE(remembered.size(), kRelistedCount);
+
+    if (!change.isEmpty())
+        QVERIFY(library.exec(change));
+    QCOMPARE(listing(&reused), plainOrder(library));
+    QCOMPARE(reused, namesKept);
 }
 
 QTEST_MAIN(TestNameOrder)

@@ -1,8 +1,12 @@
+#include "app/MainWindowControls.h"
 #include "browser/OutputBox.h"
 #include "browser/QuickSearchBox.h"
+#include "db/QuickSearch.h"
 #include "browser/QuickSearchHits.h"
 #include "db/QuickSearchIndex.h"
+#include "db/Statements.h"
 #include "support/DialogUser.h"
+#include "support/LibraryWarnings.h"
 #include "support/MainWindowFixture.h"
 
 #include <QAbstractItemModelTester>
@@ -11,6 +15,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
 #include <QLineEdit>
 #include <QListView>
@@ -21,6 +26,7 @@
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Main = MainWindowControls;
 
 // One hit as the list shows it: the snippet's name and the field that matched.
 struct ListedHit {
@@ -43,7 +49,8 @@ char *toString(const ListedHit &hit)
 // The quick search, opened with Ctrl+K or Ctrl+P on a real main window and typed into key by key:
 // what it finds in each field, how it folds case, the order of its hits, a keystroke during a long
 // search, Enter, and hits that stay exact while another connection changes the library and when
-// its index is deleted.
+// its index is deleted. With a server library the same, through the trigram index that the companion
+// tool makes.
 class TestQuickSearch : public QObject
 {
     Q_OBJECT
@@ -66,6 +73,12 @@ private slots:
     void indexOfAnEarlierSessionOnlyForTheSameState();
     void theToolListsWhatTheBoxLists_data();
     void theToolListsWhatTheBoxLists();
+    void foldingPartnersAreNeverLost_data();
+    void foldingPartnersAreNeverLost();
+    void toolMakesTheTrigramIndex_data();
+    void toolMakesTheTrigramIndex();
+    void trigramIndexRefusedToARoleWithoutTheRight();
+    void lostServerSessionIsToldAndThenConnectedAgain();
 
 private:
     QuickSearchBox *box() const;
@@ -79,6 +92,8 @@ private:
     void waitForIndex();
     // Closes the box and ends the program, as the user does; the library and the index stay.
     void endProgram();
+    // Runs the companion tool; its exit status, with what it wrote to its error stream in *errors.
+    int runTool(const QStringList &arguments, QString *errors = nullptr);
 
     std::unique_ptr<MainWindowFixture> m_program;
     std::unique_ptr<QAbstractItemModelTester> m_modelTester;
@@ -87,11 +102,18 @@ private:
 
 void TestQuickSearch::init()
 {
-    if (TestLibrary::onServer())
-        QSKIP("the quick search works on library files");
     m_program = std::make_unique<MainWindowFixture>();
     m_started = false;
-    QVERIFY(m_program->library().isValid());
+    TestLibrary &library = m_program->library();
+    QVERIFY(library.isValid());
+    if (TestLibrary::onServer()) {
+        // The trigram index, as the tool makes it, and every session of the program made to use it
+        // wherever it can: a table of a few rows would otherwise always be scanned.
+        for (const QString &statement : Statements::createServerQuickSearchIndex())
+            QVERIFY(library.exec(statement));
+        const QString database = library.value(u"SELECT current_database()"_s).toString();
+        QVERIFY(library.exec(u"ALTER DATABASE \""_s + database + u"\" SET enable_seqscan = off"_s));
+    }
 }
 
 void TestQuickSearch::cleanup()
@@ -148,6 +170,9 @@ ListedHits TestQuickSearch::listed() const
 
 void TestQuickSearch::waitForIndex()
 {
+    // A server's index is the server's to keep up to date.
+    if (TestLibrary::onServer())
+        return;
     const auto *search = m_program->window().findChild<QuickSearch *>();
     QVERIFY(search);
     QTRY_VERIFY_WITH_TIMEOUT(search->indexInUse(), 20000);
@@ -159,6 +184,17 @@ void TestQuickSearch::endProgram()
     m_modelTester.reset();
     m_program->destroyWindow();
     m_started = false;
+}
+
+int TestQuickSearch::runTool(const QStringList &arguments, QString *errors)
+{
+    QProcess tool;
+    tool.start(QString::fromUtf8(VANTREL_DB_TOOL), arguments);
+    if (!tool.waitForFinished(60000))
+        return -1;
+    if (errors)
+        *errors = QString::fromUtf8(tool.readAllStandardError());
+    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
 }
 
 void TestQuickSearch::opensOnBothShortcutsAndEscGivesFocusBack()
@@ -264,10 +300,10 @@ void TestQuickSearch::enterShowsTheHitWithTheWordSelected_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("radio");
     QTest::addColumn<QString>("selected");
-    QTest::newRow("code") << u"writefile"_s << u"单选框1"_s << u"WriteFile"_s;
-    QTest::newRow("constants, after CR LF lines") << u"ERROR_"_s << u"单选框4"_s << u"ERROR_"_s;
-    QTest::newRow("notes, second word first") << u"zz9 提示"_s << u"单选框5"_s << u"提示"_s;
-    QTest::newRow("name: the code view, nothing selected") << u"目标"_s << u"单选框1"_s << QString();
+    QTest::newRow("code") << u"writefile"_s << Main::kCodeRadio << u"WriteFile"_s;
+    QTest::newRow("constants, after CR LF lines") << u"ERROR_"_s << Main::kConstantsRadio << u"ERROR_"_s;
+    QTest::newRow("notes, second word first") << u"zz9 提示"_s << Main::kNotesRadio << u"提示"_s;
+    QTest::newRow("name: the code view, nothing selected") << u"目标"_s << Main::kCodeRadio << QString();
 }
 
 void TestQuickSearch::enterShowsTheHitWithTheWordSelected()
@@ -298,7 +334,7 @@ void TestQuickSearch::enterShowsTheHitWithTheWordSelected()
     QCOMPARE(items.ItemText(items.itemParent(current)), u"文件"_s);
     QVERIFY(m_program->tree()->isExpanded(items.indexOfItem(items.itemParent(current))));
     QVERIFY(m_program->control<QRadioButton>(radio)->isChecked());
-    auto *output = m_program->control<OutputBox>(u"编辑框1"_s);
+    auto *output = m_program->control<OutputBox>(Main::kOutputBox);
     QCOMPARE(output->textCursor().selectedText(), selected);
     if (!selected.isEmpty()) {
         // Scrolled to it: the caret is inside the box's visible area.
@@ -316,7 +352,8 @@ void TestQuickSearch::keystrokeDuringALongSearchDropsIt()
     for (int i = 0; i < 3000; ++i)
         library.addSnippet(u"片段%1"_s.arg(i, 4, 10, QChar(u'0')), u"类"_s, longCode + (i % 2 ? u"ab"_s : u"ac"_s));
     QVERIFY(library.exec(u"COMMIT"_s));
-    QFile::remove(QuickSearchIndex::pathFor(library.path()));
+    if (!TestLibrary::onServer())
+        QFile::remove(QuickSearchIndex::pathFor(library.path()));
     open();
     // Every hit the list ever shows contains what stands in the line edit at that moment.
     QStringList wrong;
@@ -359,8 +396,8 @@ void TestQuickSearch::staysExactWhileAnotherConnectionChangesRows()
 
     // Another program, behind the window's back.
     QVERIFY(library.exec(u"INSERT INTO 源码数据库(源码名称, 源码分类, 代码区域) VALUES ('五', '类', 'a needle')"_s));
-    QVERIFY(library.exec(u"UPDATE 源码数据库 SET 代码区域 = 'thread' WHERE ID = :id"_s, {{u":id"_s, changed}}));
-    QVERIFY(library.exec(u"DELETE FROM 源码数据库 WHERE ID = :id"_s, {{u":id"_s, deleted}}));
+    QVERIFY(library.exec(u"UPDATE 源码数据库 SET 代码区域 = 'thread' WHERE \"ID\" = :id"_s, {{u":id"_s, changed}}));
+    QVERIFY(library.exec(u"DELETE FROM 源码数据库 WHERE \"ID\" = :id"_s, {{u":id"_s, deleted}}));
     QVERIFY(library.exec(u"UPDATE 源码数据库 SET 源码备注 = 'NEEDLE' WHERE 源码名称 = '四'"_s));
     retype(u"needle"_s);
     QCOMPARE(listed(), (ListedHits{{u"四"_s, u"备注"_s}, {u"五"_s, u"子程序代码"_s}, {u"一"_s, u"子程序代码"_s}}));
@@ -372,6 +409,8 @@ void TestQuickSearch::staysExactWhileAnotherConnectionChangesRows()
 
 void TestQuickSearch::deletedIndexIsBuiltAgainWithTheSameHits()
 {
+    if (TestLibrary::onServer())
+        QSKIP("a library file's own index");
     TestLibrary &library = m_program->library();
     library.addCategory(u"类"_s);
     for (int i = 0; i < 50; ++i)
@@ -419,6 +458,8 @@ void TestQuickSearch::libraryStaysAnOrdinaryFile_data()
 
 void TestQuickSearch::libraryStaysAnOrdinaryFile()
 {
+    if (TestLibrary::onServer())
+        QSKIP("a library file's own index");
     QFETCH(bool, wal);
     TestLibrary &library = m_program->library();
     if (wal)
@@ -466,6 +507,8 @@ void TestQuickSearch::indexOfAnEarlierSessionOnlyForTheSameState_data()
 
 void TestQuickSearch::indexOfAnEarlierSessionOnlyForTheSameState()
 {
+    if (TestLibrary::onServer())
+        QSKIP("a library file's own index");
     QFETCH(bool, wal);
     QFETCH(QString, between);
     QFETCH(bool, trusted);
@@ -537,7 +580,7 @@ void TestQuickSearch::theToolListsWhatTheBoxLists()
     type(typed);
     const ListedHits inBox = listed();
     QProcess tool;
-    tool.start(QString::fromUtf8(VANTREL_DB_TOOL), {u"find"_s, library.path(), u"--text"_s, typed, u"--json"_s});
+    tool.start(QString::fromUtf8(VANTREL_DB_TOOL), {u"find"_s, library.argument(), u"--text"_s, typed, u"--json"_s});
     QVERIFY(tool.waitForFinished(60000));
     QCOMPARE(tool.exitCode(), 0);
     ListedHits byTool;
@@ -553,6 +596,151 @@ void TestQuickSearch::theToolListsWhatTheBoxLists()
     }
     QCOMPARE(byTool, inBox);
     QCOMPARE(inBox.isEmpty(), typed == u"没有的"_s);
+}
+
+// Characters that fold into an ASCII letter or into another character, and those that fold into
+// none: what the server's lower() leaves apart must still be found.
+void TestQuickSearch::foldingPartnersAreNeverLost_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<ListedHits>("hits");
+    const QString code = u"子程序代码"_s;
+    QTest::newRow("long s in the text") << u"CLASS"_s << ListedHits{{u"英文"_s, code}, {u"长音"_s, code}};
+    QTest::newRow("long s typed") << u"ſ"_s << ListedHits{{u"土耳其"_s, code}, {u"英文"_s, code}, {u"长音"_s, code}};
+    QTest::newRow("Kelvin sign in the text") << u"kelvin"_s << ListedHits{{u"开尔文"_s, code}, {u"英文"_s, code}};
+    QTest::newRow("Kelvin sign typed") << u"\u212Aelvin"_s << ListedHits{{u"开尔文"_s, code}, {u"英文"_s, code}};
+    QTest::newRow("Kelvin sign, one letter") << u"k"_s << ListedHits{{u"开尔文"_s, code}, {u"英文"_s, code}};
+    QTest::newRow("final sigma") << u"ΛΌΓΟΣ"_s << ListedHits{{u"希腊"_s, code}};
+    QTest::newRow("sigma typed small") << u"όγοσ"_s << ListedHits{{u"希腊"_s, code}};
+    QTest::newRow("dotless i kept") << u"ıSTANBUL"_s << ListedHits{{u"土耳其"_s, code}};
+    QTest::newRow("dotless i is no i") << u"istanbul"_s << ListedHits{};
+    QTest::newRow("astral letter, other case") << u"\U00010428\U00010429\U0001042A"_s << ListedHits{{u"犹他"_s, code}};
+}
+
+void TestQuickSearch::foldingPartnersAreNeverLost()
+{
+    QFETCH(QString, typed);
+    QFETCH(ListedHits, hits);
+    TestLibrary &library = m_program->library();
+    library.addCategory(u"折叠"_s);
+    library.addSnippet(u"长音"_s, u"折叠"_s, u"Claſs"_s);
+    library.addSnippet(u"开尔文"_s, u"折叠"_s, u"\u212AELVIN"_s);
+    library.addSnippet(u"希腊"_s, u"折叠"_s, u"λόγος"_s);
+    library.addSnippet(u"土耳其"_s, u"折叠"_s, u"ıstanbul"_s);
+    library.addSnippet(u"英文"_s, u"折叠"_s, u"Kelvin class"_s);
+    library.addSnippet(u"犹他"_s, u"折叠"_s, u"\U00010400\U00010401\U00010402"_s);
+    open();
+    type(typed);
+    QCOMPARE(listed(), hits);
+}
+
+void TestQuickSearch::toolMakesTheTrigramIndex_data()
+{
+    QTest::addColumn<QString>("verb");
+    QTest::addColumn<int>("runs");
+    QTest::newRow("create") << u"create"_s << 1;
+    QTest::newRow("optimize") << u"optimize"_s << 1;
+    QTest::newRow("optimize twice") << u"optimize"_s << 2;
+}
+
+void TestQuickSearch::toolMakesTheTrigramIndex()
+{
+    if (!TestLibrary::onServer())
+        QSKIP("a server library's index");
+    QFETCH(QString, verb);
+    QFETCH(int, runs);
+    TestLibrary &library = m_program->library();
+    // What the tool is to make, gone first: create wants an empty database, optimize a library.
+    QVERIFY(library.exec(u"DROP EXTENSION pg_trgm CASCADE"_s));
+    if (verb == u"create"_s)
+        QVERIFY(library.exec(u"DROP TABLE \"源码数据库\", \"分类名称\""_s));
+    const QString indexOid = u"SELECT oid FROM pg_class WHERE relname = :name"_s;
+    const Bindings index{{u":name"_s, Statements::kServerQuickSearchIndex}};
+    QVariant firstOid;
+    for (int run = 0; run < runs; ++run) {
+        QString errors;
+        QCOMPARE(runTool({verb, library.argument()}, &errors), 0);
+        QCOMPARE(errors, QString());
+        if (run == 0)
+            firstOid = library.value(indexOid, index);
+    }
+    // Made once, and left alone by a second run.
+    QVERIFY(firstOid.isValid());
+    QCOMPARE(library.value(indexOid, index), firstOid);
+    const QString definition =
+        library.value(u"SELECT indexdef FROM pg_indexes WHERE tablename = '源码数据库' AND indexname = :name"_s, index)
+            .toString();
+    QVERIFY2(definition.contains(u"USING gin"_s) && definition.contains(u"gin_trgm_ops"_s), qPrintable(definition));
+    // The index serves the search's own statement: the same text, folded the same way.
+    library.addCategory(u"类"_s);
+    library.addSnippet(u"一"_s, u"类"_s, u"h = CreateFileW(path)"_s);
+    QString candidates = Statements::selectServerQuickSearchCandidates(1);
+    candidates.replace(Statements::patternParam(0), u"'%createfile%'"_s);
+    QVERIFY(library.exec(u"SET enable_seqscan = off"_s));
+    QString plan;
+    for (const QVariantList &row : library.rows(u"EXPLAIN "_s + candidates))
+        plan += row.value(0).toString() + u'\n';
+    QVERIFY2(plan.contains(Statements::kServerQuickSearchIndex), qPrintable(plan));
+    open();
+    type(u"CREATEFILE"_s);
+    QCOMPARE(listed(), (ListedHits{{u"一"_s, u"子程序代码"_s}}));
+}
+
+void TestQuickSearch::trigramIndexRefusedToARoleWithoutTheRight()
+{
+    if (!TestLibrary::onServer())
+        QSKIP("a server library's index");
+    TestLibrary &library = m_program->library();
+    QVERIFY(library.exec(u"DROP EXTENSION pg_trgm CASCADE"_s));
+    library.tryExec(u"CREATE ROLE quick_reader LOGIN"_s);
+    QVERIFY(library.exec(u"GRANT SELECT ON ALL TABLES IN SCHEMA public TO quick_reader"_s));
+    QString reader = library.argument();
+    reader.replace(u"://vantrel@"_s, u"://quick_reader@"_s);
+    QVERIFY(reader != library.argument());
+    QString errors;
+    QCOMPARE(runTool({u"optimize"_s, reader}, &errors), 1);
+    QVERIFY2(errors.contains(u"could not make the quick search's trigram index"_s) &&
+                 errors.contains(u"permission denied"_s),
+             qPrintable(errors));
+    // The library goes on working, its quick search reading every snippet.
+    library.addCategory(u"类"_s);
+    library.addSnippet(u"一"_s, u"类"_s, u"needle"_s);
+    open();
+    type(u"needle"_s);
+    QCOMPARE(listed(), (ListedHits{{u"一"_s, u"子程序代码"_s}}));
+}
+
+void TestQuickSearch::lostServerSessionIsToldAndThenConnectedAgain()
+{
+    if (!TestLibrary::onServer())
+        QSKIP("a server's session");
+    TestLibrary &library = m_program->library();
+    library.addCategory(u"类"_s);
+    library.addSnippet(u"一"_s, u"类"_s, u"needle"_s);
+    open();
+    type(u"needle"_s);
+    QCOMPARE(listed().size(), 1);
+    // The search's own session ends, as an administrator or a restart of the server ends it.
+    const LibraryWarnings warnings;
+    QCOMPARE(
+        library
+            .value(u"SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = :name"_s,
+                   {{u":name"_s, Statements::kQuickSearchSessionName}})
+            .toInt(),
+        1);
+    box()->lineEdit()->setText(u"needle"_s.toUpper());
+    QTRY_VERIFY_WITH_TIMEOUT(!box()->isSearching(), 20000);
+    const auto *status = box()->findChild<QLabel *>(u"快速搜索_状态"_s);
+    QVERIFY(status);
+    QVERIFY(status->isVisible());
+    QCOMPARE(status->text(), u"无法读取源码库，找到的可能不全。"_s);
+    QVERIFY2(!warnings.messages().isEmpty(), "the cause is not in the log");
+    // The next keystroke connects again.
+    typeKeys(u"x"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!box()->isSearching(), 20000);
+    QVERIFY(!status->isVisible() || status->text() != u"无法读取源码库，找到的可能不全。"_s);
+    retype(u"needle"_s);
+    QCOMPARE(listed(), (ListedHits{{u"一"_s, u"子程序代码"_s}}));
 }
 
 QTEST_MAIN(TestQuickSearch)

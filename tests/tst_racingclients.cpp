@@ -1,4 +1,7 @@
+#include "app/MainWindowControls.h"
 #include "archive/ExportReader.h"
+#include "dialogs/CategoryManagerControls.h"
+#include "dialogs/SnippetEntryControls.h"
 #include "support/DialogUser.h"
 #include "support/HelperProcess.h"
 #include "support/MainWindowFixture.h"
@@ -13,6 +16,9 @@
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Main = MainWindowControls;
+namespace Manager = CategoryManagerControls;
+namespace Entry = SnippetEntryControls;
 
 using Messages = QList<ScriptedMessages::Shown>;
 
@@ -188,16 +194,16 @@ void TestRacingClients::changeActsOnlyOnTheRowsShown()
     case Race::RenamedBeforeRename: {
         const bool deleting = race == Race::RenamedBeforeCategoryDelete;
         m_fixture->messages().answerNext(MessageRoutine::kYesResult);
-        QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
+        QVERIFY(m_fixture->whileDialogOpen(Main::kCategoryManagerButton, [&](QDialog *dialog) {
             const int row = DialogUser::rowNamed(dialog, u"StaleA"_s);
             if (deleting) {
                 DialogUser::markRow(dialog, row);
             } else {
                 DialogUser::pickRow(dialog, row);
-                DialogUser::paste(dialog->findChild<QLineEdit *>(u"编辑框4"_s), u"StaleB"_s);
+                DialogUser::paste(dialog->findChild<QLineEdit *>(Manager::kRenameToBox), u"StaleB"_s);
             }
             otherRuns(other, renameStaleA);
-            DialogUser::press(dialog, deleting ? u"按钮4"_s : u"按钮2"_s);
+            DialogUser::press(dialog, deleting ? Manager::kDeleteButton : Manager::kRenameButton);
         }));
         expected = deleting ? Messages{question(categoryDeleteQuestion(u"StaleA"_s)), error(u"删除失败！"_s)}
                             : Messages{question(u"确认要将：StaleA 改成：StaleB 吗？"_s), error(u"严重错误！"_s)};
@@ -206,11 +212,11 @@ void TestRacingClients::changeActsOnlyOnTheRowsShown()
         break;
     }
     case Race::DeletedBeforeSave:
-        QVERIFY(m_fixture->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
+        QVERIFY(m_fixture->whileDialogOpen(Main::kAddSnippetButton, [&](QDialog *dialog) {
             QVERIFY(DialogUser::fillInSnippet(dialog, {0, u"新"_s, u"Gone"_s, u"code"_s, {}, {}, {}, {}}));
             otherRuns(other, {u"DELETE FROM 分类名称 WHERE 名称分类 = 'Gone'"_s,
                               u"DELETE FROM 源码数据库 WHERE 源码分类 = 'Gone'"_s});
-            DialogUser::press(dialog, u"按钮1"_s);
+            DialogUser::press(dialog, Entry::kAddButton);
         }));
         expected = {error(u"失败"_s)};
         snippetsAfter.removeAll(u"留|Gone"_s);
@@ -235,7 +241,7 @@ void TestRacingClients::changeActsOnlyOnTheRowsShown()
         }
         m_fixture->messages().takeShown();
         m_fixture->messages().answerNext(MessageRoutine::kYesResult);
-        m_fixture->control<QPushButton>(u"按钮3"_s)->click();
+        m_fixture->control<QPushButton>(Main::kDeleteSnippetButton)->click();
         expected = {question(u"是否要删除选中的： 甲 ？"_s), error(u"删除失败！"_s)};
         break;
     }
@@ -272,9 +278,9 @@ void TestRacingClients::deletionBackupHoldsWhatAnotherFiledMeanwhile()
         {u"file-held"_s, m_fixture->library().argument(), u"StaleA"_s, u"迟到"_s, QString::number(holdMs)}));
     QCOMPARE(other.nextLine(), u"holding"_s);
     m_fixture->messages().answerNext(MessageRoutine::kYesResult);
-    QVERIFY(m_fixture->whileDialogOpen(u"按钮4"_s, [&](QDialog *dialog) {
+    QVERIFY(m_fixture->whileDialogOpen(Main::kCategoryManagerButton, [&](QDialog *dialog) {
         DialogUser::markRow(dialog, DialogUser::rowNamed(dialog, u"StaleA"_s));
-        DialogUser::press(dialog, u"按钮4"_s);
+        DialogUser::press(dialog, Manager::kDeleteButton);
     }));
     QCOMPARE(other.nextLine(), u"committed"_s);
     QVERIFY(other.finish());

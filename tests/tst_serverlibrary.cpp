@@ -3,6 +3,7 @@
 
 #include "support/LibraryWarnings.h"
 #include "support/PgCluster.h"
+#include "support/ToolRun.h"
 
 #include "db/DbConnection.h"
 #include "db/LibraryChanges.h"
@@ -12,7 +13,6 @@
 #include "db/Statements.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -25,21 +25,6 @@ namespace S = Statements;
 namespace {
 
 const QString kReader = u"reader"_s;
-
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray output;
-};
-
-ToolRun runTool(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tool.start(QString::fromUtf8(VANTREL_DB_TOOL), arguments);
-    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {tool.exitCode(), tool.readAllStandardOutput()};
-}
 
 QByteArray contents(const QString &path)
 {
@@ -287,13 +272,13 @@ void TestServerLibrary::toolMovesALibraryToTheServerAndBack()
     QCOMPARE(contents(folder.filePath(u"back.json"_s)), exported);
     // A second import finds everything there already.
     QCOMPARE(runTool({u"import"_s, m_cluster.uri(), folder.filePath(u"file.json"_s)}).exitCode, 0);
-    QCOMPARE(runTool({u"export"_s, m_cluster.uri()}).output, exported);
+    QCOMPARE(runTool({u"export"_s, m_cluster.uri()}).out, exported);
     // The search finds the same hits on both.
     const QStringList find{u"find"_s, u"--name"_s, u"a"_s, u"--json"_s};
     const ToolRun onFile = runTool(QStringList(find) << file);
     QCOMPARE(onFile.exitCode, 0);
-    QVERIFY(!onFile.output.isEmpty());
-    QCOMPARE(runTool(QStringList(find) << m_cluster.uri()).output, onFile.output);
+    QVERIFY(!onFile.out.isEmpty());
+    QCOMPARE(runTool(QStringList(find) << m_cluster.uri()).out, onFile.out);
     QCOMPARE(runTool({u"check"_s, m_cluster.uri()}).exitCode, 0);
     // The tables are there now: create makes none beside them.
     QVERIFY(runTool({u"create"_s, m_cluster.uri()}).exitCode != 0);
@@ -319,16 +304,16 @@ void TestServerLibrary::toolCarriesEveryServerTextExactly()
     QSqlQuery id = query(u"SELECT \"ID\" FROM 源码数据库"_s);
     QVERIFY(id.next());
     ToolRun run = runTool({u"show"_s, m_cluster.uri(), id.value(0).toString(), u"--field"_s, u"notes"_s});
-    QCOMPARE(run.output.toHex(), QByteArray("efbbbf616263"));
+    QCOMPARE(run.out.toHex(), QByteArray("efbbbf616263"));
     run = runTool({u"find"_s, m_cluster.uri(), u"--name"_s, u"取"_s});
-    QCOMPARE(run.output, id.value(0).toString().toUtf8() + "\t\xEF\xBB\xBFNetB\t取名\n");
+    QCOMPARE(run.out, id.value(0).toString().toUtf8() + "\t\xEF\xBB\xBFNetB\t取名\n");
 
     run = runTool({u"import"_s, m_cluster.uri(), exported, u"--dry-run"_s});
-    QVERIFY2(run.output.contains("Would add 0 snippets and 0 categories; skipped 1 snippets and 1 categories"),
-             run.output.constData());
+    QVERIFY2(run.out.contains("Would add 0 snippets and 0 categories; skipped 1 snippets and 1 categories"),
+             run.out.constData());
     run = runTool({u"import"_s, m_cluster.uri(), exported});
-    QVERIFY2(run.output.contains("Added 0 snippets and 0 categories; skipped 1 snippets and 1 categories"),
-             run.output.constData());
+    QVERIFY2(run.out.contains("Added 0 snippets and 0 categories; skipped 1 snippets and 1 categories"),
+             run.out.constData());
     const QString added = folder.filePath(u"added.vantrel.jsonl"_s);
     QFile file(added);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -344,7 +329,7 @@ void TestServerLibrary::toolCarriesEveryServerTextExactly()
     file.write("{\"format\":\"vantrel-export\",\"version\":1}\n" + line + line);
     file.close();
     run = runTool({u"import"_s, m_cluster.uri(), added, u"--dry-run"_s});
-    QVERIFY2(run.output.contains("Would add 1 snippets and 0 categories; skipped 1 snippets"), run.output.constData());
+    QVERIFY2(run.out.contains("Would add 1 snippets and 0 categories; skipped 1 snippets"), run.out.constData());
     QCOMPARE(count(S::kSnippetTable), 1);
     QCOMPARE(count(S::kCategoryTable), 1);
 }
@@ -353,8 +338,7 @@ void TestServerLibrary::fileOnlyVerbsRefuseAServer()
 {
     QTemporaryDir folder;
     for (const QStringList &arguments : {QStringList{u"backup"_s, m_cluster.uri(), folder.filePath(u"copy"_s)},
-                                         QStringList{u"restore"_s, folder.filePath(u"copy"_s), m_cluster.uri()},
-                                         QStringList{u"optimize"_s, m_cluster.uri()}}) {
+                                         QStringList{u"restore"_s, folder.filePath(u"copy"_s), m_cluster.uri()}}) {
         QVERIFY(runTool(arguments).exitCode != 0);
         QVERIFY(!QFile::exists(folder.filePath(u"copy"_s)));
     }

@@ -8,10 +8,13 @@
 #include "support/WaitWatch.h"
 
 #include "app/MainWindow.h"
+#include "app/MainWindowControls.h"
 #include "db/DbConnection.h"
 #include "db/LibraryLocation.h"
 #include "db/Schema.h"
 #include "db/ServerTimeLimits.h"
+#include "dialogs/CategoryManagerControls.h"
+#include "dialogs/SnippetEntryControls.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -27,6 +30,9 @@
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Main = MainWindowControls;
+namespace Manager = CategoryManagerControls;
+namespace Entry = SnippetEntryControls;
 
 using Messages = QList<ScriptedMessages::Shown>;
 
@@ -139,17 +145,17 @@ void TestServerWaits::rowLockedByAnotherClientFailsWithinTheLockWait()
     QVERIFY(otherRuns(u"BEGIN"_s));
     QVERIFY(otherRuns(u"SELECT * FROM \"分类名称\" FOR UPDATE"_s));
 
-    auto *launcher = m_window->findChild<QPushButton *>(u"按钮4"_s);
+    auto *launcher = m_window->findChild<QPushButton *>(Main::kCategoryManagerButton);
     for (const bool locked : {true, false}) {
         WaitWatch watch;
         qint64 elapsed = 0;
         m_messages.answerNext(MessageRoutine::kYesResult);
         QVERIFY(DialogUser::whileOpen(launcher, [&](QDialog *dialog) {
             DialogUser::pickRow(dialog, DialogUser::rowNamed(dialog, u"甲"_s));
-            DialogUser::paste(dialog->findChild<QLineEdit *>(u"编辑框4"_s), u"乙"_s);
+            DialogUser::paste(dialog->findChild<QLineEdit *>(Manager::kRenameToBox), u"乙"_s);
             QElapsedTimer timer;
             timer.start();
-            DialogUser::press(dialog, u"按钮2"_s);
+            DialogUser::press(dialog, Manager::kRenameButton);
             elapsed = timer.elapsed();
         }));
         const Messages shown = m_messages.takeShown();
@@ -172,7 +178,7 @@ void TestServerWaits::stoppedServerFailsWithinTheConnectLimit()
 {
     QVERIFY(startWindow());
     QVERIFY(otherClient().isOpen());
-    auto *entry = m_window->findChild<QPushButton *>(u"按钮1"_s);
+    auto *entry = m_window->findChild<QPushButton *>(Main::kAddSnippetButton);
     QVERIFY(DialogUser::whileOpen(entry, [&](QDialog *dialog) {
         QVERIFY(DialogUser::fillInSnippet(dialog, {0, u"新"_s, u"甲"_s, u"code"_s, {}, {}, {}, {}}));
         // The server stops taking connections, and the program's session ends: the first save finds
@@ -180,12 +186,12 @@ void TestServerWaits::stoppedServerFailsWithinTheConnectLimit()
         QVERIFY2(m_cluster.pause(true), qPrintable(m_cluster.errorString()));
         QVERIFY(otherRuns(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> pg_backend_pid() "
                           u"AND datname = current_database()"_s));
-        DialogUser::press(dialog, u"按钮1"_s);
+        DialogUser::press(dialog, Entry::kAddButton);
         QCOMPARE(m_messages.takeShown(), Messages{error(u"失败"_s)});
         WaitWatch watch;
         QElapsedTimer timer;
         timer.start();
-        DialogUser::press(dialog, u"按钮1"_s);
+        DialogUser::press(dialog, Entry::kAddButton);
         const qint64 elapsed = timer.elapsed();
         QCOMPARE(m_messages.takeShown(), Messages{error(u"失败"_s)});
         QVERIFY2(elapsed <= ServerTimeLimits::kConnectSeconds * 1000 + 3000, qPrintable(QString::number(elapsed)));
@@ -211,7 +217,7 @@ void TestServerWaits::stoppedServerFailsWithinTheConnectLimit()
 
         // Once the server answers again, the next save connects and is stored.
         QVERIFY(m_cluster.pause(false));
-        DialogUser::press(dialog, u"按钮1"_s);
+        DialogUser::press(dialog, Entry::kAddButton);
         QCOMPARE(m_messages.takeShown(),
                  (Messages{{u"数据入库成功！"_s, MessageRoutine::kInformationStyle, u"提示"_s}}));
     }));

@@ -172,7 +172,7 @@ void TestStartCheck::changeWaitsForTheCheckThatAnotherProcessHoldsOff()
     QTimer::singleShot(1500, this, [&holder] { holder.writeLine({}); });
     WaitWatch painted;
     m_fixture->messages().answerNext(MessageRoutine::kYesResult);
-    m_fixture->control<QAbstractButton>(u"按钮3"_s)->click();
+    m_fixture->control<QAbstractButton>(Main::kDeleteSnippetButton)->click();
     QVERIFY(watch->isDone());
     QVERIFY(holder.finish());
     QVERIFY2(painted.paintsWhileBusy() > 0, "the window did not paint while the delete waited for the check");

@@ -278,7 +278,6 @@ void TestToolVerbs::aUriIsNeverAPath_data()
     row("backup of a URI", {u"backup"_s, uri, u"copy.Mdb"_s});
     row("restore from a URI", {u"restore"_s, uri, u"db.Mdb"_s});
     row("restore to a URI", {u"restore"_s, u"other.Mdb"_s, optionUri});
-    row("optimize a URI", {u"optimize"_s, uri});
     row("import from a URI", {u"import"_s, u"db.Mdb"_s, uri});
     row("export to a URI", {u"export"_s, u"db.Mdb"_s, u"-o"_s, uri});
     row("export to a URI, --output=", {u"export"_s, u"db.Mdb"_s, u"--output="_s + optionUri});
@@ -288,6 +287,8 @@ void TestToolVerbs::aUriIsNeverAPath_data()
     row("check of a URI with a password", {u"check"_s, uri});
     row("create on a URI with a password", {u"create"_s, uri, u"--sample"_s});
     row("show from a URI with a password", {u"show"_s, uri, u"1"_s});
+    row("optimize a URI with a password", {u"optimize"_s, uri});
+    row("quick search in a URI with a password", {u"find"_s, optionUri, u"--text"_s, u"x"_s});
     row("a URI for the command", {uri, u"db.Mdb"_s}, 2);
 }
 
@@ -400,7 +401,7 @@ void TestToolVerbs::failedCreateLeavesNothing()
         QSKIP(qPrintable(*missing));
     QTemporaryDir folder;
     const QString path = folder.filePath(u"db.Mdb"_s);
-    const ToolRun run = runTool(QStringList{u"create"_s, path} + options, qint64(limitKiB) * 1024);
+    const ToolRun run = runTool(QStringList{u"create"_s, path} + options, {.fileSizeLimit = qint64(limitKiB) * 1024});
     QCOMPARE(run.exitCode, 1);
     // The reason, not just the tool's name, on the tool's own last line below the library's log.
     const QString prefix = u"vantrel-db create: "_s;

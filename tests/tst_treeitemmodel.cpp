@@ -18,7 +18,6 @@ private slots:
     void clearingStartsTheNumberingAgain();
     void emptyCategoriesShowAnExpander();
     void batchReachesTheViewsInOneInsertion();
-    void textsReadBackExactly_data();
     void textsReadBackExactly();
 
 private:
@@ -129,19 +128,10 @@ void TestTreeItemModel::batchReachesTheViewsInOneInsertion()
     QCOMPARE(m.rowCount(m.index(0, 0)), 101);
 }
 
-void TestTreeItemModel::textsReadBackExactly_data()
-{
-    QTest::addColumn<bool>("kept");
-    QTest::newRow("handed over as strings") << false;
-    QTest::newRow("kept in the tree's store first") << true;
-}
-
 // 100,000 names under two categories each, as the opening of two categories of one name puts
-// them: what the tree shows is what it was given, code unit for code unit, whether the listing
-// handed it over as a string of its own or kept it in the tree's store while it sorted.
+// them: what the tree shows is what it was given, code unit for code unit.
 void TestTreeItemModel::textsReadBackExactly()
 {
-    QFETCH(bool, kept);
     const QList<QString> pieces{
         u"上传_BufferFileShow_子程序"_s,
         QString(QChar(0xD800)) + u"孤高代理"_s,
@@ -170,9 +160,8 @@ void TestTreeItemModel::textsReadBackExactly()
         const int first = m.AddItem(root, u"甲"_s, 3);
         const int second = m.AddItem(root, u"甲"_s, 3);
         for (const QString &name : names) {
-            const QString given = kept ? m.KeepText(name) : name;
-            m.AddItem(first, given, 2);
-            m.AddItem(second, given, 2);
+            m.AddItem(first, name, 2);
+            m.AddItem(second, name, 2);
         }
     }
     int mismatches = 0;
@@ -193,7 +182,7 @@ void TestTreeItemModel::textsReadBackExactly()
 
     // Emptied, the store takes new texts from its start.
     m.ClearItems();
-    m.AddItem(TreeItemModel::kNoItem, kept ? m.KeepText(names[1]) : names[1], 1);
+    m.AddItem(TreeItemModel::kNoItem, names[1], 1);
     QCOMPARE(m.ItemText(0), names[1]);
 }
 

@@ -1,5 +1,6 @@
 #include "support/TestLibrary.h"
 #include "support/TestPlatform.h"
+#include "support/ToolRun.h"
 
 #include "db/DbConnection.h"
 #include "db/NotesIndex.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
-#include <QProcess>
 #include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -20,23 +20,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace S = Statements;
 
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun runTool(const QStringList &arguments, const QString &workingDirectory = {})
-{
-    QProcess tool;
-    tool.setWorkingDirectory(workingDirectory);
-    tool.start(QString::fromUtf8(VANTREL_DB_TOOL), arguments);
-    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {tool.exitCode(), QString::fromUtf8(tool.readAllStandardOutput()),
-            QString::fromUtf8(tool.readAllStandardError())};
-}
 
 QStringList folderEntries(const QString &folder)
 {
@@ -256,7 +239,7 @@ void TestVantrelDb::badArgumentsShowUsage()
     QFETCH(QStringList, arguments);
     QFETCH(QString, said);
     QTemporaryDir folder;
-    const ToolRun run = runTool(arguments, folder.path());
+    const ToolRun run = runTool(arguments, {.workingDirectory = folder.path()});
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.err, said + u'\n');
     QCOMPARE(folderEntries(folder.path()), QStringList());

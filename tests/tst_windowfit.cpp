@@ -1,3 +1,8 @@
+#include "app/MainWindowControls.h"
+#include "dialogs/AboutControls.h"
+#include "dialogs/CategoryManagerControls.h"
+#include "dialogs/SearchControls.h"
+#include "dialogs/SnippetEntryControls.h"
 #include "support/MainWindowFixture.h"
 
 #include <QApplication>
@@ -8,6 +13,11 @@
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Main = MainWindowControls;
+namespace Entry = SnippetEntryControls;
+namespace Manager = CategoryManagerControls;
+namespace Finder = SearchControls;
+namespace About = AboutControls;
 
 namespace {
 
@@ -151,18 +161,18 @@ void TestWindowFit::mainWindowOpensFittedToItsScreen()
     QCOMPARE(window.height(), 426);
     QCOMPARE(window.frameGeometry().center().y(), available.center().y());
     // 退出 is on the screen, at the right end of its row.
-    const QRect exit = placeOf(m_fixture->control<QPushButton>(u"按钮7"_s));
+    const QRect exit = placeOf(m_fixture->control<QPushButton>(Main::kExitButton));
     QVERIFY(exit.right() < window.width());
-    QVERIFY(exit.left() > placeOf(m_fixture->control<QPushButton>(u"按钮6"_s)).right());
+    QVERIFY(exit.left() > placeOf(m_fixture->control<QPushButton>(Main::kAboutButton)).right());
 }
 
 void TestWindowFit::dialogsOpenFittedToTheScreen_data()
 {
     QTest::addColumn<QString>("launcher");
-    QTest::newRow("snippet entry") << u"按钮1"_s;
-    QTest::newRow("search") << u"按钮2"_s;
-    QTest::newRow("category manager") << u"按钮4"_s;
-    QTest::newRow("about") << u"按钮6"_s;
+    QTest::newRow("snippet entry") << Main::kAddSnippetButton;
+    QTest::newRow("search") << Main::kSearchButton;
+    QTest::newRow("category manager") << Main::kCategoryManagerButton;
+    QTest::newRow("about") << Main::kAboutButton;
 }
 
 void TestWindowFit::dialogsOpenFittedToTheScreen()
@@ -183,16 +193,18 @@ void TestWindowFit::mainWindowGrowsAndShrinksBack()
     MainWindow &window = m_fixture->window();
     const QMap<QString, QRect> designed = placesIn(&window);
     // The layout's places, as the .ui has them.
-    QCOMPARE(designed.value(u"编辑框1"_s), QRect(232, 64, 576, 304));
-    QCOMPARE(designed.value(u"按钮7"_s), QRect(712, 8, 104, 32));
+    QCOMPARE(designed.value(Main::kOutputBox), QRect(232, 64, 576, 304));
+    QCOMPARE(designed.value(Main::kExitButton), QRect(712, 8, 104, 32));
 
     window.resize(window.size() + QSize(kGrowX, kGrowY));
-    QTRY_COMPARE(placeOf(m_fixture->control<QWidget>(u"编辑框1"_s)).width(), 576 + kGrowX * 3 / 4);
+    QTRY_COMPARE(placeOf(m_fixture->control<QWidget>(Main::kOutputBox)).width(), 576 + kGrowX * 3 / 4);
     const QList<Follow> follows{
-        {u"编辑框1"_s, 0.25, 0, 0.75, 1}, {u"分组框2"_s, 0.25, 0, 0.75, 1}, {u"树型框1"_s, 0, 0, 0.25, 1},
-        {u"按钮1"_s, 0, 0, 0, 0},         {u"按钮6"_s, 0, 0, 0, 0},         {u"按钮7"_s, 1, 0, 0, 0},
-        {u"按钮_初始"_s, 0, 1, 0, 0},     {u"按钮_功能"_s, 0.25, 1, 0, 0},  {u"单选框1"_s, 0.25, 1, 0, 0},
-        {u"标签_备注"_s, 0.25, 1, 0, 0},  {u"超级链接框"_s, 0, 1, 0, 0},    {u"编辑框2"_s, 1, 1, 0, 0},
+        {Main::kOutputBox, 0.25, 0, 0.75, 1}, {Main::kOutputGroup, 0.25, 0, 0.75, 1},
+        {Main::kTree, 0, 0, 0.25, 1},         {Main::kAddSnippetButton, 0, 0, 0, 0},
+        {Main::kAboutButton, 0, 0, 0, 0},     {Main::kExitButton, 1, 0, 0, 0},
+        {Main::kReloadButton, 0, 1, 0, 0},    {Main::kCopyButton, 0.25, 1, 0, 0},
+        {Main::kCodeRadio, 0.25, 1, 0, 0},    {Main::kNotesIndicator, 0.25, 1, 0, 0},
+        {Main::kProjectLink, 0, 1, 0, 0},     {Main::kProjectNameBox, 1, 1, 0, 0},
     };
     verifyFollows(designed, placesIn(&window), follows, kGrowX, kGrowY);
 
@@ -208,16 +220,16 @@ void TestWindowFit::maximisedTheOutputBoxTakesTheRoom()
     QVERIFY(m_fixture->start());
     MainWindow &window = m_fixture->window();
     const QRect available = window.screen()->availableGeometry();
-    const int outputWidth = placeOf(m_fixture->control<QWidget>(u"编辑框1"_s)).width();
+    const int outputWidth = placeOf(m_fixture->control<QWidget>(Main::kOutputBox)).width();
     window.showMaximized();
     QTRY_VERIFY(window.isMaximized());
     QTRY_COMPARE(window.frameGeometry().size(), available.size());
-    const QRect output = placeOf(m_fixture->control<QWidget>(u"编辑框1"_s));
+    const QRect output = placeOf(m_fixture->control<QWidget>(Main::kOutputBox));
     // The output box takes three quarters of what the window gained across, the tree the rest,
     // and the box's right edge stays under the right end of the button row.
     if (!screenTooSmall())
         QVERIFY(qAbs(output.width() - outputWidth - 0.75 * (window.width() - 823)) <= 1);
-    QCOMPARE(output.right(), placeOf(m_fixture->control<QWidget>(u"按钮7"_s)).right() - 8);
+    QCOMPARE(output.right(), placeOf(m_fixture->control<QWidget>(Main::kExitButton)).right() - 8);
     verifyAllReachable(&window);
     window.showNormal();
 }
@@ -227,26 +239,29 @@ void TestWindowFit::dialogsGrow_data()
     QTest::addColumn<QString>("launcher");
     QTest::addColumn<QList<Follow>>("follows");
 
-    QTest::newRow("snippet entry") << u"按钮1"_s
-                                   << QList<Follow>{
-                                          {u"编辑框6"_s, 0, 0, 0.5, 0},     {u"组合框1"_s, 0.5, 0, 0.5, 0},
-                                          {u"编辑框1"_s, 0, 0, 0.5, 0.5},   {u"编辑框2"_s, 0.5, 0, 0.5, 0.5},
-                                          {u"编辑框3"_s, 0, 0.5, 0.5, 0.5}, {u"编辑框4"_s, 0.5, 0.5, 0.5, 0.5},
-                                          {u"编辑框5"_s, 0, 1, 1, 0},       {u"按钮1"_s, 1, 1, 0, 0},
-                                          {u"按钮2"_s, 1, 1, 0, 0}};
-    QTest::newRow("search") << u"按钮2"_s << QList<Follow>{{u"编辑框1"_s, 0, 0, 1, 0}, {u"编辑框2"_s, 0, 0, 1, 0},
-                                                           {u"选择框1"_s, 0, 0, 0, 0}, {u"单选框2"_s, 1, 0, 0, 0},
-                                                           {u"按钮1"_s, 0, 1, 0, 0},   {u"按钮2"_s, 1, 1, 0, 0}};
-    QTest::newRow("category manager") << u"按钮4"_s
-                                      << QList<Follow>{{u"编辑框1"_s, 0, 0, 1, 0},    {u"按钮1"_s, 1, 0, 0, 0},
-                                                       {u"超级列表框"_s, 0, 0, 1, 1}, {u"编辑框4"_s, 1, 0, 0, 0},
-                                                       {u"按钮2"_s, 1, 0, 0, 0},      {u"按钮4"_s, 0, 1, 1, 0},
-                                                       {u"按钮3"_s, 1, 1, 0, 0}};
-    QTest::newRow("about") << u"按钮6"_s
-                           << QList<Follow>{{u"标签_图片"_s, 0, 0, 1, 0},
-                                            {u"标签"_s, 0, 0, 1, 1},
-                                            {u"标签1"_s, 0, 1, 0, 0},
-                                            {u"按钮"_s, 1, 1, 0, 0}};
+    QTest::newRow("snippet entry")
+        << Main::kAddSnippetButton
+        << QList<Follow>{{Entry::kNameBox, 0, 0, 0.5, 0},          {Entry::kCategoryChoice, 0.5, 0, 0.5, 0},
+                         {Entry::kCodeBox, 0, 0, 0.5, 0.5},        {Entry::kDllDeclarationsBox, 0.5, 0, 0.5, 0.5},
+                         {Entry::kDataTypesBox, 0, 0.5, 0.5, 0.5}, {Entry::kConstantsBox, 0.5, 0.5, 0.5, 0.5},
+                         {Entry::kNotesBox, 0, 1, 1, 0},           {Entry::kAddButton, 1, 1, 0, 0},
+                         {Entry::kBackButton, 1, 1, 0, 0}};
+    QTest::newRow("search") << Main::kSearchButton
+                            << QList<Follow>{
+                                   {Finder::kNameBox, 0, 0, 1, 0},      {Finder::kNotesBox, 0, 0, 1, 0},
+                                   {Finder::kByNameCheck, 0, 0, 0, 0},  {Finder::kDescendingRadio, 1, 0, 0, 0},
+                                   {Finder::kSearchButton, 0, 1, 0, 0}, {Finder::kBackButton, 1, 1, 0, 0}};
+    QTest::newRow("category manager") << Main::kCategoryManagerButton
+                                      << QList<Follow>{
+                                             {Manager::kNewNameBox, 0, 0, 1, 0},   {Manager::kAddButton, 1, 0, 0, 0},
+                                             {Manager::kCategoryList, 0, 0, 1, 1}, {Manager::kRenameToBox, 1, 0, 0, 0},
+                                             {Manager::kRenameButton, 1, 0, 0, 0}, {Manager::kDeleteButton, 0, 1, 1, 0},
+                                             {Manager::kBackButton, 1, 1, 0, 0}};
+    QTest::newRow("about") << Main::kAboutButton
+                           << QList<Follow>{{About::kBanner, 0, 0, 1, 0},
+                                            {About::kContactText, 0, 0, 1, 1},
+                                            {About::kVersionLabel, 0, 1, 0, 0},
+                                            {About::kOkButton, 1, 1, 0, 0}};
 }
 
 void TestWindowFit::dialogsGrow()

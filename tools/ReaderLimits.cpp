@@ -2,9 +2,7 @@
 
 #include <QProcess>
 
-#ifdef Q_OS_UNIX
 #include <sys/resource.h>
-#endif
 
 namespace {
 
@@ -26,16 +24,11 @@ namespace ReaderLimits {
 
 bool limitsMemory()
 {
-#ifdef Q_OS_UNIX
     return !kAddressSanitizer;
-#else
-    return false;
-#endif
 }
 
 void apply(QProcess &process, qint64 memoryBytes, int cpuSeconds)
 {
-#ifdef Q_OS_UNIX
     const bool memory = limitsMemory();
     process.setChildProcessModifier([memory, memoryBytes, cpuSeconds] {
         // Only async-signal-safe calls here: this runs between fork and exec.
@@ -48,11 +41,6 @@ void apply(QProcess &process, qint64 memoryBytes, int cpuSeconds)
             setrlimit(RLIMIT_AS, &addressSpace);
         }
     });
-#else
-    Q_UNUSED(process);
-    Q_UNUSED(memoryBytes);
-    Q_UNUSED(cpuSeconds);
-#endif
 }
 
 } // namespace ReaderLimits

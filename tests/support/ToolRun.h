@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -21,9 +22,18 @@ enum class PastTheLimit {
     Kills,
 };
 
-// With a file size limit (where the system has one: TestPlatform says), on storage that is full
-// beyond that size.
-ToolRun runTool(const QStringList &arguments, std::optional<qint64> fileSizeLimit = std::nullopt,
-                PastTheLimit past = PastTheLimit::Fails);
+// Where and how the tool runs, beyond its arguments.
+struct ToolOptions {
+    // The tool's whole environment; empty, the test's own.
+    QProcessEnvironment environment{};
+    // The folder the tool runs in; empty, the test's current folder.
+    QString workingDirectory{};
+    // A file size limit (where the system has one: TestPlatform says), on storage that is full
+    // beyond that size.
+    std::optional<qint64> fileSizeLimit{};
+    PastTheLimit past = PastTheLimit::Fails;
+};
+
+ToolRun runTool(const QStringList &arguments, const ToolOptions &options = {});
 // The path of the tool, for a test that drives the process itself.
 QString toolPath();

@@ -88,6 +88,16 @@ int createOnServer(ToolCommand &command, const QString &uri, bool sample)
         return command.failure(u"made the tables, but could not fill them with the sample library: %1"_s.arg(problem));
     ToolCommand::out() << "Created the library on " << location.description()
                        << (sample ? u" with the sample library"_s : u" with empty tables"_s) << Qt::endl;
+    // The library works without the index, only its quick search reads every snippet: a role that
+    // may not add pg_trgm still gets its library, and is told how to add the index later.
+    DbConnection connection;
+    if (!connection.connect(location) || !Schema::addServerQuickSearchIndex(connection.database(), &problem))
+        ToolCommand::err() << "vantrel-db create: warning: no trigram index for the quick search, which reads every "
+                              "snippet instead ("
+                           << LibraryArgument::withoutSecrets(problem.isEmpty() ? u"could not connect"_s : problem)
+                           << "). Once pg_trgm is in the database (CREATE EXTENSION pg_trgm, by a role that may), "
+                              "vantrel-db optimize URI adds the index."
+                           << Qt::endl;
     return Success;
 }
 

@@ -2,6 +2,7 @@
 
 #include "db/DbConnection.h"
 #include "db/QuickSearch.h"
+#include "db/ServerQuickSearch.h"
 #include "db/SnippetFields.h"
 #include "db/SnippetsByName.h"
 #include "db/Statements.h"
@@ -25,32 +26,62 @@ bool byNameOrNotes(const QCommandLineParser &parser, const QCommandLineOption &n
     return parser.isSet(name) || parser.isSet(notes);
 }
 
+// The quick search's hits on a library file, as the program lists them.
+std::optional<std::vector<QuickSearchHit>> fileHits(ToolCommand &command, const QString &argument, const QString &words,
+                                                    int *status)
+{
+    QuickSearch search(LibraryArgument::file(argument), QString());
+    // A run that saw another program commit meanwhile is begun again, so that the hits printed all
+    // belong to one state of the library.
+    std::vector<QuickSearchHit> hits;
+    QuickSearchSteps::Progress progress = QuickSearchSteps::Progress::Stale;
+    for (int attempt = 0; attempt < 5 && progress != QuickSearchSteps::Progress::Done; ++attempt) {
+        hits.clear();
+        if (!search.loadNow()) {
+            *status = command.failure(u"cannot read the snippets of "_s + argument);
+            return std::nullopt;
+        }
+        progress = search.start(words)->step(-1, [&hits](const QuickSearchHit &hit) { hits.push_back(hit); });
+    }
+    if (progress != QuickSearchSteps::Progress::Done) {
+        *status = command.failure(u"the library kept changing during the search; try again"_s);
+        return std::nullopt;
+    }
+    return hits;
+}
+
+// The same on a server library, through the program's own server search.
+std::optional<std::vector<QuickSearchHit>> serverHits(ToolCommand &command, const DbConnection &connection,
+                                                      const QString &words, int *status)
+{
+    std::vector<QuickSearchHit> hits;
+    if (!ServerQuickSearch::search(connection.database(), QuickSearchWords(words), [&hits](QuickSearchHit &&hit) {
+            hits.push_back(std::move(hit));
+            return true;
+        })) {
+        *status = command.failure(u"the search failed on the server (the warning above tells why)"_s);
+        return std::nullopt;
+    }
+    return hits;
+}
+
 // The quick search's hits, as the program lists them.
 int findText(ToolCommand &command, const QString &words, bool json)
 {
     const QString argument = command.positional().at(0);
-    if (LibraryArgument::isServer(argument))
-        return command.failure(u"--text searches library files only"_s);
     // The program's checks first, so that the tool refuses what the program refuses.
     DbConnection connection;
     QString error;
     if (!LibraryArgument::open(argument, connection, &error))
         return command.failure(error);
-    QuickSearch search(LibraryArgument::file(argument), QString());
-    // A run that saw another program commit meanwhile is begun again, so that the hits printed all
-    // belong to one state of the library.
-    std::vector<QuickSearchHit> hits;
-    QuickSearchRun::Progress progress = QuickSearchRun::Progress::Stale;
-    for (int attempt = 0; attempt < 5 && progress != QuickSearchRun::Progress::Done; ++attempt) {
-        hits.clear();
-        if (!search.loadNow())
-            return command.failure(u"cannot read the snippets of "_s + argument);
-        progress = search.start(words)->step(-1, [&hits](const QuickSearchHit &hit) { hits.push_back(hit); });
-    }
-    if (progress != QuickSearchRun::Progress::Done)
-        return command.failure(u"the library kept changing during the search; try again"_s);
+    int status = Failure;
+    const std::optional<std::vector<QuickSearchHit>> hits = LibraryArgument::isServer(argument)
+                                                                ? serverHits(command, connection, words, &status)
+                                                                : fileHits(command, argument, words, &status);
+    if (!hits)
+        return status;
     QTextStream &out = ToolCommand::out();
-    for (const QuickSearchHit &hit : hits) {
+    for (const QuickSearchHit &hit : *hits) {
         const QString column = snippetFields().at(size_t(hit.field)).column;
         if (json)
             out << QJsonDocument(QJsonObject{{u"id"_s, hit.id},
