@@ -44,7 +44,6 @@ void TreeItemModel::ClearItems()
     m_itemBlocks.clear();
     m_itemBlocks.shrink_to_fit();
     m_itemCount = 0;
-    m_texts.clear();
     m_topLevel = {};
     m_levels = {};
     m_pendingParents.clear();
@@ -61,7 +60,7 @@ int TreeItemModel::AddItem(int parent, const QString &text, int image)
     const bool firstPending = row == siblings.announced;
     if (item % kItemsPerBlock == 0)
         m_itemBlocks.push_back(std::make_unique<Item[]>(kItemsPerBlock));
-    entry(item) = Item{0, m_texts.add(text), quint32(text.size()), parent, row, image};
+    entry(item) = Item{text, 0, parent, row, image};
     ++m_itemCount;
     siblings.children.push_back(item);
     if (firstPending)
@@ -80,8 +79,7 @@ QString TreeItemModel::ItemText(int item) const
 {
     if (!isItem(item))
         return {};
-    const Item &it = entry(item);
-    return m_texts.text(it.text, it.textLength);
+    return entry(item).text;
 }
 
 qint64 TreeItemModel::ItemValue(int item) const
@@ -197,7 +195,7 @@ QVariant TreeItemModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-    case Qt::ToolTipRole: return m_texts.text(it.text, it.textLength);
+    case Qt::ToolTipRole: return it.text;
     case Qt::DecorationRole:
         return it.image >= 0 && it.image < m_images.size() ? QVariant(m_images.at(it.image)) : QVariant();
     default: return {};

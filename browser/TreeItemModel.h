@@ -1,7 +1,5 @@
 #pragma once
 
-#include "browser/PackedTexts.h"
-
 #include <QAbstractItemModel>
 #include <QIcon>
 #include <QList>
@@ -19,9 +17,9 @@
 // While a batch is open, added items are announced to the views only when the batch is flushed, so
 // the rows a long loop adds between two repaints reach the view in one insertion.
 //
-// A million items must not take much more memory than their names: each item is 32 bytes in
-// blocks of its own, its text is kept in PackedTexts and made a QString only when asked for, and
-// only items that hold children have a list of them.
+// A million items must not take much more memory than their names: each item is 48 bytes in
+// blocks of its own, its name is shared with the listing that read it, and only items that hold
+// children have a list of them.
 class TreeItemModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -96,10 +94,9 @@ private:
         int announced = 0;
     };
     struct Item {
+        // Shared with the listing that read it, which the kept order may hold on to.
+        QString text;
         qint64 value = 0;
-        PackedTexts::Place text = 0;
-        // A name read from a library is far shorter than 4 G code units.
-        quint32 textLength = 0;
         qint32 parent = kNoItem;
         qint32 row = 0;
         qint32 image = 0;
@@ -118,7 +115,6 @@ private:
     // a million items never stand in memory twice.
     std::vector<std::unique_ptr<Item[]>> m_itemBlocks;
     int m_itemCount = 0;
-    PackedTexts m_texts;
     Level m_topLevel;
     // Only items with children have a level; its address stays put as others are added.
     std::unordered_map<int, Level> m_levels;
