@@ -144,7 +144,7 @@ void TestTreeItemModel::textsReadBackExactly()
     };
     std::vector<QString> names;
     for (int i = 0; i < 100'000; ++i) {
-        // Now and then a name longer than a block of the store, or none.
+        // Now and then a long name, or none.
         if (i % 25'013 == 7)
             names.push_back(QString(70'000, QChar(u'长')) + QString::number(i));
         else if (i % 10'007 == 3)
@@ -180,7 +180,7 @@ void TestTreeItemModel::textsReadBackExactly()
     QCOMPARE(m.ItemText(3), names.front());
     QCOMPARE(m.ItemText(m.ItemCount() - 1), names.back());
 
-    // Emptied, the store takes new texts from its start.
+    // Emptied, the tree takes new items from the start.
     m.ClearItems();
     m.AddItem(TreeItemModel::kNoItem, names[1], 1);
     QCOMPARE(m.ItemText(0), names[1]);
