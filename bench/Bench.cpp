@@ -362,6 +362,12 @@ void Bench::searchCases()
                     return hits;
                 })
                                             : Run());
+            if (!search.notesKeyword.isNull())
+                progress() << "vantrel-bench:   " << search.name
+                           << (m_floor->lastSearchUsedIndex()
+                                   ? " (floor and program) went through the quick search's index"
+                                   : " (floor and program) scanned: the quick search's index is missing or not current")
+                           << Qt::endl;
         }
     });
 }

@@ -4,6 +4,7 @@
 #include "db/DbConnection.h"
 #include "db/StartCheck.h"
 #include "db/LikePrefilter.h"
+#include "db/NotesCandidates.h"
 #include "db/Statements.h"
 
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -75,6 +77,7 @@ bool runToEnd(sqlite3_stmt *statement)
 } // namespace
 
 SqliteFloor::SqliteFloor(const QString &path, Reads reads)
+    : m_path(path)
 {
     // Read and write, never creating the file, as the program opens it.
     if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -174,6 +177,13 @@ int SqliteFloor::snippetsOfCategory(const QString &category)
 
 int SqliteFloor::search(const QString &nameKeyword, const QString &notesKeyword)
 {
+    m_lastSearchUsedIndex = false;
+    if (!notesKeyword.isNull()) {
+        const int hits = searchAmongCandidates(nameKeyword, notesKeyword);
+        m_lastSearchUsedIndex = hits != -2;
+        if (m_lastSearchUsedIndex)
+            return hits;
+    }
     const Statement statement(
         prepare(Statements::searchSnippets(!nameKeyword.isNull(), !notesKeyword.isNull(), Dialect::Sqlite)));
     if (!statement)
@@ -183,6 +193,29 @@ int SqliteFloor::search(const QString &nameKeyword, const QString &notesKeyword)
     if (!notesKeyword.isNull())
         bind(statement.get(), Statements::kNotesPatternParam, u'%' + notesKeyword + u'%');
     return readSortedRows(statement.get(), true);
+}
+
+int SqliteFloor::searchAmongCandidates(const QString &nameKeyword, const QString &notesKeyword)
+{
+    const std::optional<NotesCandidates> candidates = NotesCandidates::find(m_path, u'%' + notesKeyword + u'%');
+    if (!candidates)
+        return -2;
+    const Statement statement(prepare(Statements::searchNotesAmongCandidates(!nameKeyword.isNull())));
+    if (!statement)
+        return -1;
+    if (!nameKeyword.isNull())
+        bind(statement.get(), Statements::kNamePatternParam, u'%' + nameKeyword + u'%');
+    bind(statement.get(), Statements::kNotesPatternParam, u'%' + notesKeyword + u'%');
+    sqlite3_bind_text(statement.get(),
+                      sqlite3_bind_parameter_index(statement.get(), Statements::kIdsParam.toUtf8().constData()),
+                      candidates->ids.constData(), int(candidates->ids.size()), SQLITE_STATIC);
+    const int hits = readSortedRows(statement.get(), true);
+    return candidates->libraryUnchanged(m_path) ? hits : -2;
+}
+
+bool SqliteFloor::lastSearchUsedIndex() const
+{
+    return m_lastSearchUsedIndex;
 }
 
 int SqliteFloor::searchNotesWithoutIndex(const QString &notesKeyword)

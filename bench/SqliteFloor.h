@@ -35,7 +35,12 @@ public:
     // An expansion: the snippets filed under exactly this category, put in the program's order.
     int snippetsOfCategory(const QString &category);
     // A search; a null keyword leaves its clause out. The hits that have a name, put in order.
+    // With a notes keyword, as the program does: through the quick search's index when it is
+    // current for the library (the same candidates, matched by the same statement), else the
+    // plain statement.
     int search(const QString &nameKeyword, const QString &notesKeyword);
+    // Whether the last search went through the quick search's index.
+    bool lastSearchUsedIndex() const;
     // The code of the snippet with this ID, as stored.
     QByteArray code(qint64 id);
     // The notes search as a library without the notes index answers it (best on a Plain floor).
@@ -51,6 +56,11 @@ private:
 
     int readSortedRows(sqlite3_stmt *statement, bool onlyWithText);
 
+    // The search among the candidates the quick search's index gives; -2 when it cannot tell.
+    int searchAmongCandidates(const QString &nameKeyword, const QString &notesKeyword);
+
+    QString m_path;
     sqlite3 *m_db = nullptr;
     double m_lastSortMs = 0;
+    bool m_lastSearchUsedIndex = false;
 };

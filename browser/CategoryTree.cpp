@@ -50,11 +50,13 @@ void CategoryTree::ShowSearchHits(const SnippetSearch &search, HitOrder order)
         const auto keyword = [](const std::optional<QString> &word) { return word ? u'+' + *word : u"-"_s; };
         const QString source = u"search\n"_s + keyword(search.nameKeyword) + u'\n' + keyword(search.notesKeyword);
         if (!hits.takeRemembered(source, reads.rowsVersion(), [&loop] { loop.YieldToUi(); })) {
-            reads.searchHits(search, [&](qint64 id, const QString &name) {
-                if (!name.isEmpty())
-                    hits.add(id, name);
-                loop.YieldToUi();
-            });
+            reads.searchHits(
+                search,
+                [&](qint64 id, const QString &name) {
+                    if (!name.isEmpty())
+                        hits.add(id, name);
+                },
+                [&loop] { loop.YieldToUi(); });
         }
         hits.sort([&loop] { loop.YieldToUi(); });
         // Descending is the exact reverse of ascending, twins included.

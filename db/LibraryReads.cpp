@@ -2,11 +2,16 @@
 
 #include "db/DbConnection.h"
 #include "db/DirectRows.h"
+#include "db/NotesCandidates.h"
 #include "db/SnippetFields.h"
 #include "db/Statements.h"
 #include "db/StoredText.h"
 
+#include <QLoggingCategory>
+
 #include <tuple>
+
+Q_LOGGING_CATEGORY(lcLibraryReads, "vantrel.db.reads", QtInfoMsg)
 
 namespace S = Statements;
 
@@ -32,15 +37,16 @@ LibraryReads::LibraryReads(RecordSet &records)
 {
 }
 
-void LibraryReads::open(const QString &table, const QString &statement, const Bindings &values)
+bool LibraryReads::open(const QString &table, const QString &statement, const Bindings &values)
 {
     // Every read opens the table it reads before its statement, as the record set has always been
     // used: the table's open drops whatever another handler left in the shared record set, a new
     // row left pending included, and the statement then replaces the table. Neither result is
     // looked at: a statement that fails reads as one without rows, and so does an empty table.
     m_records.Open(table, RecordSet::Kind::Table);
-    m_records.Open(statement, RecordSet::Kind::Statement, values);
+    const bool opened = m_records.Open(statement, RecordSet::Kind::Statement, values);
     m_records.MoveFirst();
+    return opened;
 }
 
 void LibraryReads::categoryNames(const std::function<void(const QString &name)> &onRow)
@@ -83,8 +89,14 @@ std::optional<QString> LibraryReads::rowsVersion()
     return QString::number(connection->openSerial()) + u'/' + *version;
 }
 
-void LibraryReads::idsAndNames(const QString &statement, const Bindings &values, const LibraryReads::OnIdAndName &onRow)
+void LibraryReads::idsAndNames(const QString &statement, const Bindings &values, const LibraryReads::OnIdAndName &onRow,
+                               const std::function<void()> &betweenRows)
 {
+    const auto handOver = [&](qint64 id, const QString &name) {
+        onRow(id, name);
+        if (betweenRows)
+            betweenRows();
+    };
     // The table's open drops what the record set held and makes the checks every read makes; the
     // rows of a file are then read straight on its handle, a listing's many rows being most of
     // what it costs, and read as the record set reads them.
@@ -92,13 +104,14 @@ void LibraryReads::idsAndNames(const QString &statement, const Bindings &values,
         m_records.Close();
         const bool direct = DirectRows::forEachRow(
             m_records.database(), statement, values, {S::kId, S::kSnippetName},
-            [&onRow](const QVariantList &row) { onRow(row.at(0).toLongLong(), row.at(1).toString()); });
+            [&handOver](const QVariantList &row) { handOver(row.at(0).toLongLong(), row.at(1).toString()); });
         if (direct)
             return;
     }
     open(S::kSnippetTable, statement, values);
     eachRow(
-        m_records, [&] { return std::tuple(m_records.ReadInt(S::kId), m_records.ReadText(S::kSnippetName)); }, onRow);
+        m_records, [&] { return std::tuple(m_records.ReadInt(S::kId), m_records.ReadText(S::kSnippetName)); },
+        handOver);
     m_records.Close();
 }
 
@@ -166,13 +179,51 @@ void LibraryReads::snippetField(qint64 id, const QString &column, const std::fun
         onRow(text);
 }
 
-void LibraryReads::searchHits(const SnippetSearch &search, const LibraryReads::OnIdAndName &onRow)
+void LibraryReads::searchHits(const SnippetSearch &search, const LibraryReads::OnIdAndName &onRow,
+                              const std::function<void()> &betweenRows)
 {
     Bindings patterns;
     if (search.nameKeyword)
         patterns.append({S::kNamePatternParam, u'%' + *search.nameKeyword + u'%'});
     if (search.notesKeyword)
         patterns.append({S::kNotesPatternParam, u'%' + *search.notesKeyword + u'%'});
+    if (searchHitsAmongCandidates(search, patterns, onRow, betweenRows))
+        return;
     idsAndNames(S::searchSnippets(search.nameKeyword.has_value(), search.notesKeyword.has_value(), m_records.dialect()),
-                patterns, onRow);
+                patterns, onRow, betweenRows);
+}
+
+bool LibraryReads::searchHitsAmongCandidates(const SnippetSearch &search, const Bindings &patterns,
+                                             const LibraryReads::OnIdAndName &onRow,
+                                             const std::function<void()> &betweenRows)
+{
+    const DbConnection *connection = m_records.connection();
+    if (!search.notesKeyword || m_records.dialect() != Dialect::Sqlite || !connection ||
+        !NotesCandidates::canBeMatched(*connection))
+        return false;
+    const QString path = connection->path();
+    const std::optional<NotesCandidates> candidates = NotesCandidates::find(path, u'%' + *search.notesKeyword + u'%');
+    if (!candidates)
+        return false;
+    Bindings values = patterns;
+    values.append({S::kIdsParam, QString::fromLatin1(candidates->ids)});
+    if (!open(S::kSnippetTable, S::searchNotesAmongCandidates(search.nameKeyword.has_value()), values))
+        return false;
+    // Handed over only once it is sure that they were read from the state the index describes.
+    QList<std::pair<qint64, QString>> hits;
+    eachRow(
+        m_records, [&] { return std::tuple(m_records.ReadInt(S::kId), m_records.ReadText(S::kSnippetName)); },
+        [&](qint64 id, const QString &name) {
+            hits.append({id, name});
+            if (betweenRows)
+                betweenRows();
+        });
+    m_records.Close();
+    if (!candidates->libraryUnchanged(path))
+        return false;
+    qCDebug(lcLibraryReads) << "notes search: hits among" << candidates->count
+                            << "candidates of the quick search's index";
+    for (const auto &[id, name] : std::as_const(hits))
+        onRow(id, name);
+    return true;
 }

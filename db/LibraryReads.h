@@ -38,17 +38,26 @@ public:
     void snippetField(qint64 id, const QString &column, const std::function<void(const QString &text)> &onRow,
                       const std::function<void()> &betweenParts = {});
     // The ID and name of every snippet that matches, unordered; the record set is closed after.
-    void searchHits(const SnippetSearch &search, const OnIdAndName &onRow);
+    // betweenRows runs after each row read, also where the rows are handed over only once all are
+    // read.
+    void searchHits(const SnippetSearch &search, const OnIdAndName &onRow, const std::function<void()> &betweenRows = {});
 
     // What tells whether the library's rows may have changed since it was last asked: equal texts
     // mean that nothing changed them in between, neither this program nor another. None on a server.
     std::optional<QString> rowsVersion();
 
 private:
-    // Opens the statement's rows on the record set, ready at the first.
-    void open(const QString &table, const QString &statement, const Bindings &values = {});
-    // The ID and name of each row of the statement; the record set is closed after.
-    void idsAndNames(const QString &statement, const Bindings &values, const OnIdAndName &onRow);
+    // Opens the statement's rows on the record set, ready at the first; false when the statement
+    // could not be run.
+    bool open(const QString &table, const QString &statement, const Bindings &values = {});
+    // The ID and name of each row of the statement, betweenRows run after each; the record set is
+    // closed after.
+    void idsAndNames(const QString &statement, const Bindings &values, const OnIdAndName &onRow,
+                     const std::function<void()> &betweenRows = {});
+    // The search through the quick search's index, when it is current: false, with nothing handed
+    // over, when it cannot tell the hits.
+    bool searchHitsAmongCandidates(const SnippetSearch &search, const Bindings &patterns, const OnIdAndName &onRow,
+                                   const std::function<void()> &betweenRows);
 
     RecordSet &m_records;
 };

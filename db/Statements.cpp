@@ -123,6 +123,27 @@ QString searchSnippets(bool byName, bool byNotes, Dialect dialect)
     return byName ? statement + u" ORDER BY 源码名称"_s : statement;
 }
 
+QString searchNotesAmongCandidates(bool byName)
+{
+    // The candidates come in ID order, and each is one seek into the table. The name is read first,
+    // so that a name clause spares the row's notes. No ORDER BY: the rows come as they are found,
+    // and the program puts them in order.
+    // The table is named at every column: json_each has an "id" of its own.
+    QString statement = u"SELECT r.\"ID\", r.源码名称 FROM json_each(:ids) AS c CROSS JOIN 源码数据库 AS r "
+                        u"WHERE r.\"ID\" = c.value AND "_s;
+    if (byName)
+        statement += u"r.源码名称 LIKE :name_pattern AND "_s;
+    return statement + kLikePrefilterFunction + u"(r.源码备注, :notes_pattern) AND r.源码备注 LIKE :notes_pattern"_s;
+}
+
+// A column declared INTEGER PRIMARY KEY, alone, in a table with rowids; not DESC, which SQLite
+// keeps in an index of its own.
+const QString kSnippetIdIsRowid =
+    u"SELECT (SELECT count(*) FROM pragma_table_info('源码数据库') WHERE pk > 0) = 1 "
+    u"AND EXISTS (SELECT 1 FROM pragma_table_info('源码数据库') "
+    u"WHERE pk = 1 AND name = 'ID' COLLATE NOCASE AND upper(type) = 'INTEGER') "
+    u"AND NOT EXISTS (SELECT 1 FROM pragma_index_list('源码数据库') WHERE origin = 'pk')"_s;
+
 QString searchNotesThroughNameIndex()
 {
     return u"SELECT \"ID\", 源码名称 FROM 源码数据库 INDEXED BY 源码数据库_源码名称 WHERE 源码备注 LIKE :notes_pattern "

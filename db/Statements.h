@@ -52,6 +52,12 @@ QString selectSnippetsOfCategory(Dialect dialect);
 // with AND, name clause first; the program puts the hits in order. Without either clause it
 // selects every snippet. On SQLite it needs the notes test (LikePrefilter) installed.
 QString searchSnippets(bool byName, bool byNotes, Dialect dialect);
+// The same search on SQLite among the snippets whose IDs the JSON array :ids holds, in the order
+// of the IDs given; the program puts the hits in order. Each candidate is found by its ID. Needs an
+// ID that is the table's rowid and the notes test installed.
+QString searchNotesAmongCandidates(bool byName);
+// One row, 1 when the snippet table's ID is its rowid, so that a snippet is found by ID in one seek.
+extern const QString kSnippetIdIsRowid;
 // The notes search (:notes_pattern, by name ascending) as it reads a library without the notes
 // index: LIKE alone, through the name index and every snippet's row. For measuring what it gains.
 QString searchNotesThroughNameIndex();
