@@ -188,6 +188,7 @@ int Bench::run(const QStringList &only, bool verbose)
     for (const auto &[name, stall] : std::as_const(m_stalls))
         longestStall = qMax(longestStall, stall);
     out << u"bench: peak_rss_mb=%1"_s.arg(ProcessMemory::peakMb(), 0, 'f', 1) << Qt::endl;
+    out << u"bench: program_peak_rss_mb=%1"_s.arg(m_programPeakMb, 0, 'f', 1) << Qt::endl;
     out << u"bench: max_stall_ms=%1"_s.arg(longestStall, 0, 'f', 1) << Qt::endl;
     if (m_verbose) {
         for (const auto &[name, stall] : std::as_const(m_stalls))
@@ -553,10 +554,13 @@ void Bench::measure(const QString &name, const Run &ours, const Run &floor, cons
     progress() << "vantrel-bench: " << name << Qt::endl;
     CaseTimings timings(name);
     m_watch.reset();
+    double programPeakMb = 0;
     for (int run = 0; run < m_scale.warmUps + m_scale.runs; ++run) {
         double oursMs = 0;
         double floorMs = 0;
+        ProcessMemory::resetPeak();
         const int listed = ours(&oursMs);
+        programPeakMb = std::max(programPeakMb, ProcessMemory::peakSinceResetMb());
         const int read = floor(&floorMs);
         if (listed < 0 || listed != read)
             fail(u"%1: the program listed %2 where the floor read %3"_s.arg(name).arg(listed).arg(read));
@@ -582,8 +586,11 @@ void Bench::measure(const QString &name, const Run &ours, const Run &floor, cons
                        << " listed, memory " << ProcessMemory::currentMb() << " MB" << Qt::endl;
     }
     m_cases.append(timings);
-    if (m_verbose)
+    m_programPeakMb = std::max(m_programPeakMb, programPeakMb);
+    if (m_verbose) {
         reportMemory();
+        progress() << "vantrel-bench:   the program's runs held at most " << programPeakMb << " MB" << Qt::endl;
+    }
     if (name != u"startup"_s)
         m_stalls.append({name, m_watch.longestGapMs()});
 }

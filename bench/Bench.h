@@ -104,4 +104,7 @@ private:
     QStringList m_failures;
     QStringList m_only;
     bool m_verbose = false;
+    // The most the process held while the program's side of a case ran: the floors' own work,
+    // done in the same process, is not counted in it.
+    double m_programPeakMb = 0;
 };

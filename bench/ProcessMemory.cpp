@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QList>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -25,6 +26,28 @@ double peakMb()
     getrusage(RUSAGE_SELF, &usage);
     // Linux counts in kilobytes.
     return double(usage.ru_maxrss) / 1024.0;
+}
+
+void resetPeak()
+{
+    malloc_trim(0);
+    // Writing 5 resets the VmHWM of /proc/self/status to the resident size (Linux 4.0 and later);
+    // getrusage keeps its own mark, which also takes in threads that have ended.
+    QFile clearRefs(u"/proc/self/clear_refs"_s);
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+}
+
+double peakSinceResetMb()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith("VmHWM:"))
+            return double(line.mid(6).trimmed().split(' ').value(0).toLongLong()) / 1024.0;
+    }
+    return 0;
 }
 
 } // namespace ProcessMemory

@@ -27,4 +27,14 @@ double peakMb()
     return double(counters().PeakWorkingSetSize) / (1024.0 * 1024.0);
 }
 
+void resetPeak()
+{
+    // Windows keeps the peak working set for the life of the process.
+}
+
+double peakSinceResetMb()
+{
+    return peakMb();
+}
+
 } // namespace ProcessMemory

@@ -4,6 +4,12 @@
 
 #include <algorithm>
 
+namespace {
+
+constexpr int kItemsPerBlock = 4096;
+
+} // namespace
+
 TreeItemModel::Batch::Batch(TreeItemModel &model)
     : m_model(model)
 {
@@ -35,8 +41,11 @@ TreeItemModel::TreeItemModel(QObject *parent)
 void TreeItemModel::ClearItems()
 {
     beginResetModel();
-    m_items.clear();
+    m_itemBlocks.clear();
+    m_itemBlocks.shrink_to_fit();
+    m_itemCount = 0;
     m_topLevel = {};
+    m_levels = {};
     m_pendingParents.clear();
     endResetModel();
 }
@@ -45,13 +54,15 @@ int TreeItemModel::AddItem(int parent, const QString &text, int image)
 {
     if (parent != kNoItem && !isItem(parent))
         return kNoItem;
-    const int item = int(m_items.size());
-    const Level &siblings = levelOf(parent);
+    const int item = m_itemCount;
+    Level &siblings = levelOf(parent);
     const int row = int(siblings.children.size());
     const bool firstPending = row == siblings.announced;
-    m_items.push_back(Item{text, image, 0, parent, row, {}});
-    // The parent's level lives in m_items, which push_back may have moved: look it up again.
-    levelOf(parent).children.push_back(item);
+    if (item % kItemsPerBlock == 0)
+        m_itemBlocks.push_back(std::make_unique<Item[]>(kItemsPerBlock));
+    entry(item) = Item{text, 0, parent, row, image};
+    ++m_itemCount;
+    siblings.children.push_back(item);
     if (firstPending)
         m_pendingParents.push_back(parent);
     if (m_batchDepth == 0)
@@ -61,38 +72,40 @@ int TreeItemModel::AddItem(int parent, const QString &text, int image)
 
 int TreeItemModel::ItemCount() const
 {
-    return int(m_items.size());
+    return m_itemCount;
 }
 
 QString TreeItemModel::ItemText(int item) const
 {
-    return isItem(item) ? m_items[size_t(item)].text : QString();
+    if (!isItem(item))
+        return {};
+    return entry(item).text;
 }
 
 qint64 TreeItemModel::ItemValue(int item) const
 {
-    return isItem(item) ? m_items[size_t(item)].value : 0;
+    return isItem(item) ? entry(item).value : 0;
 }
 
 void TreeItemModel::SetItemValue(int item, qint64 value)
 {
     if (isItem(item))
-        m_items[size_t(item)].value = value;
+        entry(item).value = value;
 }
 
 bool TreeItemModel::HasChildren(int item) const
 {
-    return isItem(item) && !m_items[size_t(item)].level.children.empty();
+    return isItem(item) && !levelOf(item).children.empty();
 }
 
 int TreeItemModel::itemImage(int item) const
 {
-    return isItem(item) ? m_items[size_t(item)].image : 0;
+    return isItem(item) ? entry(item).image : 0;
 }
 
 int TreeItemModel::itemParent(int item) const
 {
-    return isItem(item) ? m_items[size_t(item)].parent : kNoItem;
+    return isItem(item) ? entry(item).parent : kNoItem;
 }
 
 QList<int> TreeItemModel::childItems(int item) const
@@ -107,7 +120,7 @@ bool TreeItemModel::isCategoryItem(int item) const
 {
     if (!isItem(item))
         return false;
-    const Item &it = m_items[size_t(item)];
+    const Item &it = entry(item);
     return it.image == kCategoryImage && it.parent != kNoItem && itemParent(it.parent) == kNoItem;
 }
 
@@ -120,7 +133,7 @@ QModelIndex TreeItemModel::indexOfItem(int item) const
 {
     if (!isItem(item))
         return {};
-    const Item &it = m_items[size_t(item)];
+    const Item &it = entry(item);
     if (it.row >= levelOf(it.parent).announced)
         return {};
     return createIndex(it.row, 0, quintptr(item));
@@ -147,7 +160,7 @@ QModelIndex TreeItemModel::index(int row, int column, const QModelIndex &parent)
 QModelIndex TreeItemModel::parent(const QModelIndex &child) const
 {
     const int item = itemAt(child);
-    return item == kNoItem ? QModelIndex() : indexOfItem(m_items[size_t(item)].parent);
+    return item == kNoItem ? QModelIndex() : indexOfItem(entry(item).parent);
 }
 
 int TreeItemModel::rowCount(const QModelIndex &parent) const
@@ -178,7 +191,7 @@ QVariant TreeItemModel::data(const QModelIndex &index, int role) const
     const int item = itemAt(index);
     if (!isItem(item))
         return {};
-    const Item &it = m_items[size_t(item)];
+    const Item &it = entry(item);
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -196,17 +209,31 @@ Qt::ItemFlags TreeItemModel::flags(const QModelIndex &index) const
 
 bool TreeItemModel::isItem(int item) const
 {
-    return item >= 0 && item < int(m_items.size());
+    return item >= 0 && item < m_itemCount;
+}
+
+TreeItemModel::Item &TreeItemModel::entry(int item)
+{
+    return m_itemBlocks[size_t(item / kItemsPerBlock)][item % kItemsPerBlock];
+}
+
+const TreeItemModel::Item &TreeItemModel::entry(int item) const
+{
+    return m_itemBlocks[size_t(item / kItemsPerBlock)][item % kItemsPerBlock];
 }
 
 TreeItemModel::Level &TreeItemModel::levelOf(int item)
 {
-    return const_cast<Level &>(std::as_const(*this).levelOf(item));
+    return item == kNoItem ? m_topLevel : m_levels[item];
 }
 
 const TreeItemModel::Level &TreeItemModel::levelOf(int item) const
 {
-    return item == kNoItem ? m_topLevel : m_items[size_t(item)].level;
+    static const Level kNoChildren;
+    if (item == kNoItem)
+        return m_topLevel;
+    const auto found = m_levels.find(item);
+    return found == m_levels.end() ? kNoChildren : found->second;
 }
 
 void TreeItemModel::announcePending()

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 // The items of the main tree, addressed by index in the order they were added: item 0 is the first
@@ -14,6 +16,10 @@
 //
 // While a batch is open, added items are announced to the views only when the batch is flushed, so
 // the rows a long loop adds between two repaints reach the view in one insertion.
+//
+// A million items must not take much more memory than their names: each item is 48 bytes in
+// blocks of its own, its name is shared with the listing that read it, and only items that hold
+// children have a list of them.
 class TreeItemModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -88,23 +94,30 @@ private:
         int announced = 0;
     };
     struct Item {
+        // Shared with the listing that read it, which the kept order may hold on to.
         QString text;
-        int image = 0;
         qint64 value = 0;
-        int parent = kNoItem;
-        int row = 0;
-        Level level;
+        qint32 parent = kNoItem;
+        qint32 row = 0;
+        qint32 image = 0;
     };
 
     // All pending items, or only those of parents whose pending items have grown to the number
     // already announced.
     void announce(bool grownOnly);
     bool isItem(int item) const;
+    Item &entry(int item);
+    const Item &entry(int item) const;
     Level &levelOf(int item);
     const Level &levelOf(int item) const;
 
-    std::vector<Item> m_items;
+    // Items in blocks of a fixed size: the store grows without copying what it holds, so that
+    // a million items never stand in memory twice.
+    std::vector<std::unique_ptr<Item[]>> m_itemBlocks;
+    int m_itemCount = 0;
     Level m_topLevel;
+    // Only items with children have a level; its address stays put as others are added.
+    std::unordered_map<int, Level> m_levels;
     std::vector<int> m_pendingParents;
     int m_batchDepth = 0;
     QList<QIcon> m_images;

@@ -18,6 +18,7 @@ private slots:
     void clearingStartsTheNumberingAgain();
     void emptyCategoriesShowAnExpander();
     void batchReachesTheViewsInOneInsertion();
+    void textsReadBackExactly();
 
 private:
     std::unique_ptr<TreeItemModel> m_model;
@@ -125,6 +126,64 @@ void TestTreeItemModel::batchReachesTheViewsInOneInsertion()
     // Outside a batch each item reaches the views at once.
     m.AddItem(0, u"单个"_s, 3);
     QCOMPARE(m.rowCount(m.index(0, 0)), 101);
+}
+
+// 100,000 names under two categories each, as the opening of two categories of one name puts
+// them: what the tree shows is what it was given, code unit for code unit.
+void TestTreeItemModel::textsReadBackExactly()
+{
+    const QList<QString> pieces{
+        u"上传_BufferFileShow_子程序"_s,
+        QString(QChar(0xD800)) + u"孤高代理"_s,
+        u"孤低代理"_s + QChar(0xDC00),
+        QString(QChar(0xDFFF)) + QChar(0xD83D),
+        u"😀 完整的一对"_s,
+        u"含\0零"_s,
+        QString(),
+        u"ASCII only"_s,
+    };
+    std::vector<QString> names;
+    for (int i = 0; i < 100'000; ++i) {
+        // Now and then a long name, or none.
+        if (i % 25'013 == 7)
+            names.push_back(QString(70'000, QChar(u'长')) + QString::number(i));
+        else if (i % 10'007 == 3)
+            names.emplace_back();
+        else
+            names.push_back(pieces.at(i % pieces.size()) + QString::number(i));
+    }
+
+    TreeItemModel &m = *m_model;
+    {
+        TreeItemModel::Batch batch(m);
+        const int root = m.AddItem(TreeItemModel::kNoItem, u"分类查询"_s, 1);
+        const int first = m.AddItem(root, u"甲"_s, 3);
+        const int second = m.AddItem(root, u"甲"_s, 3);
+        for (const QString &name : names) {
+            m.AddItem(first, name, 2);
+            m.AddItem(second, name, 2);
+        }
+    }
+    int mismatches = 0;
+    const QModelIndex root = m.index(0, 0);
+    for (int category = 0; category < 2; ++category) {
+        const QModelIndex parent = m.index(category, 0, root);
+        QCOMPARE(m.rowCount(parent), int(names.size()));
+        for (int row = 0; row < int(names.size()); ++row) {
+            const QString &name = names[size_t(row)];
+            const int item = m.itemAt(m.index(row, 0, parent));
+            if (m.ItemText(item) != name || m.data(m.index(row, 0, parent)).toString() != name)
+                ++mismatches;
+        }
+    }
+    QCOMPARE(mismatches, 0);
+    QCOMPARE(m.ItemText(3), names.front());
+    QCOMPARE(m.ItemText(m.ItemCount() - 1), names.back());
+
+    // Emptied, the tree takes new items from the start.
+    m.ClearItems();
+    m.AddItem(TreeItemModel::kNoItem, names[1], 1);
+    QCOMPARE(m.ItemText(0), names[1]);
 }
 
 QTEST_MAIN(TestTreeItemModel)
