@@ -569,7 +569,8 @@ void Bench::measure(const QString &name, const Run &ours, const Run &floor, cons
         if (naive && naive(&naiveMs) != read)
             fail(u"%1: the naive statement read other rows than the floor"_s.arg(name));
         if (run < m_scale.warmUps) {
-            // The first run is the only one that finds nothing kept from a run before.
+            if (run == 0)
+                timings.setFirst(oursMs, floorMs);
             if (m_verbose)
                 progress() << "vantrel-bench:   warm-up: ours " << oursMs << " ms, floor " << floorMs << " ms"
                            << Qt::endl;

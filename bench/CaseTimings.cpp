@@ -32,6 +32,12 @@ void CaseTimings::addFloorUnsorted(double ms)
     m_floorUnsorted.append(ms);
 }
 
+void CaseTimings::setFirst(double oursMs, double floorMs)
+{
+    m_firstOurs = oursMs;
+    m_firstFloor = floorMs;
+}
+
 const QString &CaseTimings::name() const
 {
     return m_name;
@@ -73,6 +79,8 @@ QString CaseTimings::line() const
                        .arg(ratio(), 0, 'f', 2);
     if (!m_floorUnsorted.isEmpty())
         line += u" floor_unsorted_ms=%1"_s.arg(median(m_floorUnsorted), 0, 'f', 2);
+    if (m_summary == Summary::Median && m_firstFloor > 0)
+        line += u" first_ms=%1 first_ratio=%2"_s.arg(m_firstOurs, 0, 'f', 2).arg(m_firstOurs / m_firstFloor, 0, 'f', 2);
     if (m_naive.isEmpty())
         return line;
     const double naive = median(m_naive);

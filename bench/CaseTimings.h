@@ -18,6 +18,9 @@ public:
     void addNaive(double ms);
     // The floor's run less the time its sort of the names took, collation keys included.
     void addFloorUnsorted(double ms);
+    // The warm-up run, the only one that finds nothing the program kept from a run before (a
+    // listing's order, its rows): what a user waits for the first time.
+    void setFirst(double oursMs, double floorMs);
 
     const QString &name() const;
     double oursMs() const;
@@ -25,8 +28,8 @@ public:
     // The program's median over the floor's.
     double ratio() const;
     // bench: CASE ours_ms=X floor_ms=Y ratio=Z, then floor_unsorted_ms=U when the floor sorted, and
-    // naive_ms=N speedup=N/X when there is a naive time; p95_ms=X in place of ours_ms for a P95 case,
-    // its floor summed up the same way.
+    // naive_ms=N speedup=N/X when there is a naive time, first_ms=F first_ratio=R for a median case;
+    // p95_ms=X in place of ours_ms for a P95 case, its floor summed up the same way.
     QString line() const;
 
 private:
@@ -39,4 +42,6 @@ private:
     QList<double> m_floor;
     QList<double> m_naive;
     QList<double> m_floorUnsorted;
+    double m_firstOurs = 0;
+    double m_firstFloor = 0;
 };
