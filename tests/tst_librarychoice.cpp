@@ -7,7 +7,7 @@
 #include "app/Program.h"
 #include "db/LibraryLocation.h"
 #include "db/Schema.h"
-#include "support/Patience.h"
+#include "support/ProgramWindow.h"
 #include "support/TestPlatform.h"
 
 #include <QApplication>
@@ -16,7 +16,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 
 
@@ -141,10 +140,9 @@ void TestLibraryChoice::programRunsOnTheServerNamedInItsSettings()
     settings.close();
     ScriptedMessages messages;
     bool shown = false;
-    QTimer::singleShot(0, this, [&shown] {
-        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow(), kPatienceMs);
+    onProgramWindow(this, [&shown](QWidget *window) {
         shown = true;
-        QApplication::activeWindow()->close();
+        window->close();
     });
     QCOMPARE(runProgram(dir.path(), messages.routine(), {u"vantrel"_s}), 0);
     QVERIFY(shown);

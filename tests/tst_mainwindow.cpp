@@ -4,6 +4,7 @@
 #include "support/LibraryWarnings.h"
 #include "support/MainWindowFixture.h"
 #include "support/Patience.h"
+#include "support/ProgramWindow.h"
 #include "dialogs/AboutControls.h"
 #include "app/MainWindowControls.h"
 
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 namespace About = AboutControls;
@@ -141,12 +141,11 @@ void TestMainWindow::programRunsUntilItsWindowCloses()
     ScriptedMessages messages;
     QString title;
     bool copiedWhileRunning = false;
-    QTimer::singleShot(0, this, [&] {
-        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow(), kPatienceMs);
-        title = QApplication::activeWindow()->windowTitle();
+    onProgramWindow(this, [&](QWidget *window) {
+        title = window->windowTitle();
         // The end of the program stops a copy under way, so the window stays until it stands.
         copiedWhileRunning = QTest::qWaitFor([&] { return !dailyCopies().isEmpty(); }, kPatienceMs);
-        QApplication::activeWindow()->close();
+        window->close();
     });
     QCOMPARE(runProgram(library.folder(), messages.routine()), 0);
     QCOMPARE(title, u"Vantrel v1.0"_s);
