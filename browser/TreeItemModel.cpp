@@ -10,6 +10,46 @@ constexpr int kItemsPerBlock = 4096;
 
 } // namespace
 
+// The views call these at every row they lay out, a million times beneath a large category: kept
+// inline, within this file only.
+inline bool TreeItemModel::isItem(int item) const
+{
+    return item >= 0 && item < m_itemCount;
+}
+
+inline TreeItemModel::Item &TreeItemModel::entry(int item)
+{
+    return m_itemBlocks[size_t(item / kItemsPerBlock)][item % kItemsPerBlock];
+}
+
+inline const TreeItemModel::Item &TreeItemModel::entry(int item) const
+{
+    return m_itemBlocks[size_t(item / kItemsPerBlock)][item % kItemsPerBlock];
+}
+
+inline TreeItemModel::Level &TreeItemModel::levelOf(int item)
+{
+    if (item == kNoItem)
+        return m_topLevel;
+    Item &it = entry(item);
+    if (it.level == kNoItem) {
+        it.level = qint32(m_levels.size());
+        m_levels.emplace_back();
+    }
+    return m_levels[size_t(it.level)];
+}
+
+inline const TreeItemModel::Level &TreeItemModel::levelOf(int item) const
+{
+    static const Level kNoChildren;
+    if (item == kNoItem)
+        return m_topLevel;
+    if (!isItem(item))
+        return kNoChildren;
+    const qint32 level = entry(item).level;
+    return level == kNoItem ? kNoChildren : m_levels[size_t(level)];
+}
+
 TreeItemModel::Batch::Batch(TreeItemModel &model)
     : m_model(model)
 {
@@ -60,7 +100,7 @@ int TreeItemModel::AddItem(int parent, const QString &text, int image)
     const bool firstPending = row == siblings.announced;
     if (item % kItemsPerBlock == 0)
         m_itemBlocks.push_back(std::make_unique<Item[]>(kItemsPerBlock));
-    entry(item) = Item{text, 0, parent, row, image};
+    entry(item) = Item{text, 0, parent, row, image, kNoItem};
     ++m_itemCount;
     siblings.children.push_back(item);
     if (firstPending)
@@ -204,36 +244,11 @@ QVariant TreeItemModel::data(const QModelIndex &index, int role) const
 
 Qt::ItemFlags TreeItemModel::flags(const QModelIndex &index) const
 {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-}
-
-bool TreeItemModel::isItem(int item) const
-{
-    return item >= 0 && item < m_itemCount;
-}
-
-TreeItemModel::Item &TreeItemModel::entry(int item)
-{
-    return m_itemBlocks[size_t(item / kItemsPerBlock)][item % kItemsPerBlock];
-}
-
-const TreeItemModel::Item &TreeItemModel::entry(int item) const
-{
-    return m_itemBlocks[size_t(item / kItemsPerBlock)][item % kItemsPerBlock];
-}
-
-TreeItemModel::Level &TreeItemModel::levelOf(int item)
-{
-    return item == kNoItem ? m_topLevel : m_levels[item];
-}
-
-const TreeItemModel::Level &TreeItemModel::levelOf(int item) const
-{
-    static const Level kNoChildren;
-    if (item == kNoItem)
-        return m_topLevel;
-    const auto found = m_levels.find(item);
-    return found == m_levels.end() ? kNoChildren : found->second;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const int item = itemAt(index);
+    return isItem(item) && entry(item).image == kSnippetImage ? flags | Qt::ItemNeverHasChildren : flags;
 }
 
 void TreeItemModel::announcePending()

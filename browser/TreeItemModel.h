@@ -5,8 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <deque>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 // The items of the main tree, addressed by index in the order they were added: item 0 is the first
@@ -19,7 +19,9 @@
 //
 // A million items must not take much more memory than their names: each item is 48 bytes in
 // blocks of its own, its name is shared with the listing that read it, and only items that hold
-// children have a list of them.
+// children have a list of them. What the views ask of every row as they lay out a large category
+// (its index, its flags) is answered without a lookup: snippets tell the views they never have
+// children, so the views ask no more of them.
 class TreeItemModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -100,6 +102,9 @@ private:
         qint32 parent = kNoItem;
         qint32 row = 0;
         qint32 image = 0;
+        // Its place in m_levels once it has children: the views ask for an item's level at every
+        // row they lay out, a million times in a row beneath a large category.
+        qint32 level = kNoItem;
     };
 
     // All pending items, or only those of parents whose pending items have grown to the number
@@ -117,7 +122,7 @@ private:
     int m_itemCount = 0;
     Level m_topLevel;
     // Only items with children have a level; its address stays put as others are added.
-    std::unordered_map<int, Level> m_levels;
+    std::deque<Level> m_levels;
     std::vector<int> m_pendingParents;
     int m_batchDepth = 0;
     QList<QIcon> m_images;

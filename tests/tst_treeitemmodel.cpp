@@ -101,6 +101,10 @@ void TestTreeItemModel::emptyCategoriesShowAnExpander()
     QVERIFY(!m.HasChildren(1));
     QVERIFY(m.hasChildren(m.indexOfItem(1)));
     QVERIFY(!m.hasChildren(m.indexOfItem(2)));
+    // A view lays out a large category without asking each snippet for rows of its own; the
+    // category itself, empty or not, can still be opened.
+    QVERIFY(!(m.flags(m.indexOfItem(1)) & Qt::ItemNeverHasChildren));
+    QVERIFY(m.flags(m.indexOfItem(2)) & Qt::ItemNeverHasChildren);
 }
 
 void TestTreeItemModel::batchReachesTheViewsInOneInsertion()
