@@ -10,6 +10,8 @@ using namespace Qt::Literals::StringLiterals;
 #include <QScrollBar>
 #include <QTextBlock>
 
+#include <algorithm>
+
 OutputBox::OutputBox(QWidget *parent)
     : QPlainTextEdit(parent)
     , m_gutter(new QWidget(this))
@@ -48,6 +50,20 @@ qsizetype partEnd(const QString &text, qsizetype start)
     return lineEnd < 0 ? text.size() : lineEnd + 1;
 }
 
+// The lines the box shows for text: it starts a new one at LF, CR LF, a lone CR and a paragraph
+// separator.
+int linesShownFor(const QString &text)
+{
+    int lines = 1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool crOfCrLf = c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n';
+        if (!crOfCrLf && (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator))
+            ++lines;
+    }
+    return lines;
+}
+
 } // namespace
 
 void OutputBox::setText(const QString &text, const std::function<void()> &betweenParts)
@@ -58,8 +74,11 @@ void OutputBox::setText(const QString &text, const std::function<void()> &betwee
     const auto historyFromHere = qScopeGuard([this] { setUndoRedoEnabled(true); });
     m_givenText = text;
     qsizetype end = betweenParts ? partEnd(text, 0) : text.size();
-    setPlainText(end == text.size() ? text : text.first(end));
-    if (end == text.size())
+    const bool parted = end < text.size();
+    m_linesComing = parted ? linesShownFor(text) : 0;
+    setPlainText(parted ? text.first(end) : text);
+    fitGutterToLineCount();
+    if (!parted)
         return;
     QTextCursor cursor(document());
     while (end < text.size()) {
@@ -69,6 +88,8 @@ void OutputBox::setText(const QString &text, const std::function<void()> &betwee
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(text.sliced(start, end - start));
     }
+    m_linesComing = 0;
+    fitGutterToLineCount();
     // The box holds the given text, not an edit of the user's.
     document()->setModified(false);
 }
@@ -139,7 +160,7 @@ bool OutputBox::eventFilter(QObject *watched, QEvent *event)
 int OutputBox::gutterWidth() const
 {
     int digits = 1;
-    for (int lines = qMax(1, blockCount()); lines >= 10; lines /= 10)
+    for (int lines = std::max({1, blockCount(), m_linesComing}); lines >= 10; lines /= 10)
         ++digits;
     return 2 * kGutterPadding + fontMetrics().horizontalAdvance(u'9') * qMax(digits, kMinimumDigits);
 }

@@ -51,5 +51,8 @@ private:
     void paintGutter();
 
     QString m_givenText;
+    // While a long text goes in, the lines it will have once it is in: the gutter is as wide as
+    // they need from the first part on, since widening it lays out the whole text again.
+    int m_linesComing = 0;
     QWidget *m_gutter;
 };

@@ -65,6 +65,21 @@ QString numberedLines(int count)
     return lines.join(u'\n');
 }
 
+// Counts the times a widget was resized.
+class Resizes : public QObject
+{
+public:
+    explicit Resizes(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Resize;
+        return false;
+    }
+};
+
 } // namespace
 
 // Code shown as code: a fixed-width face with tab stops of four, line numbers beside the output box
@@ -80,6 +95,8 @@ private slots:
     void codeBoxesUseAFixedWidthFace();
     void lineNumbersStandBesideTheText_data();
     void lineNumbersStandBesideTheText();
+    void longTextWidensTheGutterOnce_data();
+    void longTextWidensTheGutterOnce();
     void numbersAreNeverCopied();
     void qtTextsAreChinese();
     void aboutBannerDrawsTheName();
@@ -204,6 +221,46 @@ void TestCodeView::lineNumbersStandBesideTheText()
     // Scrolled to the end, the numbers follow.
     output->verticalScrollBar()->setValue(output->verticalScrollBar()->maximum());
     QTRY_COMPARE(output->visibleLineNumbers().constLast().number, output->document()->blockCount());
+}
+
+void TestCodeView::longTextWidensTheGutterOnce_data()
+{
+    QTest::addColumn<QString>("code");
+    const QString lines = numberedLines(12'000);
+    // Every other break another kind: the parts end at LFs only.
+    const auto alternating = [&lines](const QString &other) {
+        QString code;
+        bool plain = true;
+        for (const QChar c : lines) {
+            code += c == u'\n' && !std::exchange(plain, !plain) ? other : QString(c);
+        }
+        return code;
+    };
+    QTest::newRow("LF") << lines;
+    QTest::newRow("CR LF") << QString(lines).replace(u'\n', u"\r\n"_s);
+    QTest::newRow("LF and lone CR") << alternating(u"\r"_s);
+    QTest::newRow("LF and paragraph separators") << alternating(QString(QChar::ParagraphSeparator));
+}
+
+// A text that goes in in parts has its gutter as wide as its last number from the first part on:
+// widening the gutter lays out the whole text again, which for a 5 MB text took the window away
+// for a tenth of a second at every further digit.
+void TestCodeView::longTextWidensTheGutterOnce()
+{
+    QFETCH(QString, code);
+    OutputBox box;
+    box.resize(400, 300);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const Resizes resizes(box.viewport());
+    int parts = 0;
+    box.setText(code, [&parts] { ++parts; });
+    QVERIFY(parts > 1);
+    QCOMPARE(resizes.count, 1);
+    QCOMPARE(box.text(), code);
+    QCOMPARE(box.document()->blockCount(), 12'000);
+    QVERIFY(box.lineNumberGutter()->width() >= box.fontMetrics().horizontalAdvance(u"12000"_s));
+    QCOMPARE(box.lineNumberGutter()->geometry().right() + 1, box.viewport()->geometry().left());
 }
 
 void TestCodeView::numbersAreNeverCopied()
