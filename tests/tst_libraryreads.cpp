@@ -1,4 +1,5 @@
 #include "support/TestLibrary.h"
+#include "support/TestPlatform.h"
 
 #include "db/DbConnection.h"
 #include "db/LibraryChanges.h"
@@ -320,6 +321,8 @@ void TestLibraryReads::rowsVersionTellsEveryChange()
     QVERIFY(changes(before));
 
     // A library file replaced under the program has no version.
+    if (const std::optional<QString> reason = TestPlatform::missing(TestPlatform::Feature::ReplacingOpenFiles))
+        QSKIP(qPrintable(*reason));
     const QString path = m_library->path();
     m_library->close();
     QVERIFY(QFile::copy(path, path + u".copy"_s));
