@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QList>
 
+#include <algorithm>
+
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -20,16 +22,24 @@ double currentMb()
     return pages.size() > 1 ? double(pages.at(1).toLongLong()) * double(getpagesize()) / (1024.0 * 1024.0) : 0;
 }
 
+namespace {
+
+// The highest mark of the stretches before the last reset: the reset lowers the system's own.
+double peakBeforeResetMb = 0;
+
+} // namespace
+
 double peakMb()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     // Linux counts in kilobytes.
-    return double(usage.ru_maxrss) / 1024.0;
+    return std::max(peakBeforeResetMb, double(usage.ru_maxrss) / 1024.0);
 }
 
 void resetPeak()
 {
+    peakBeforeResetMb = peakMb();
     malloc_trim(0);
     // Writing 5 resets the VmHWM of /proc/self/status to the resident size (Linux 4.0 and later);
     // getrusage keeps its own mark, which also takes in threads that have ended.
