@@ -5,6 +5,7 @@
 #include "db/LibraryLog.h"
 #include "db/LibraryWait.h"
 #include "db/ServerTimeLimits.h"
+#include "db/SqliteStatement.h"
 #include "db/StartCheck.h"
 #include "db/LikePrefilter.h"
 #include "db/Statements.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -146,10 +146,7 @@ bool makeDurable(const QSqlDatabase &db)
 // leaves the folder as it was.
 bool mergeLogOnClose(const QSqlDatabase &db, bool merge)
 {
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3 *connection = sqliteHandleOf(db);
     return connection &&
            sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, merge ? 0 : 1, nullptr) == SQLITE_OK;
 }

@@ -1,24 +1,15 @@
 #include "db/DirectRows.h"
 
 #include "db/LibraryLog.h"
+#include "db/SqliteStatement.h"
 #include "db/Statements.h"
 #include "db/StoredText.h"
-
-#include <QSqlDriver>
 
 #include <sqlite3.h>
 
 #include <memory>
 
 namespace {
-
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
 
 struct FinalizeStatement {
     void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
@@ -73,7 +64,7 @@ std::optional<qint64> pragmaValue(sqlite3 *handle, const QString &pragma)
 
 std::optional<QString> DirectRows::rowsVersion(const QSqlDatabase &db)
 {
-    sqlite3 *handle = sqliteHandle(db);
+    sqlite3 *handle = sqliteHandleOf(db);
     if (!handle)
         return std::nullopt;
     const std::optional<qint64> data = pragmaValue(handle, Statements::kDataVersion);
@@ -86,7 +77,7 @@ std::optional<QString> DirectRows::rowsVersion(const QSqlDatabase &db)
 bool DirectRows::forEachRow(const QSqlDatabase &db, const QString &statement, const Bindings &values,
                             const QStringList &columns, const std::function<void(const QVariantList &row)> &onRow)
 {
-    sqlite3 *handle = sqliteHandle(db);
+    sqlite3 *handle = sqliteHandleOf(db);
     if (!handle)
         return false;
     for (const auto &[placeholder, value] : values) {

@@ -1,11 +1,10 @@
 #include "db/LikePrefilter.h"
 
+#include "db/SqliteStatement.h"
 #include "db/Statements.h"
 
 #include <QLoggingCategory>
 #include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QVariant>
 
 #include <sqlite3.h>
 
@@ -187,11 +186,10 @@ bool LikePrefilter::install(sqlite3 *db)
 
 bool LikePrefilter::install(const QSqlDatabase &db)
 {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
+    sqlite3 *sqlite = sqliteHandleOf(db);
+    if (!sqlite) {
         qCWarning(lcLikePrefilter) << "the connection has no SQLite handle";
         return false;
     }
-    auto *sqlite = *static_cast<sqlite3 *const *>(handle.constData());
-    return sqlite && install(sqlite);
+    return install(sqlite);
 }

@@ -4,8 +4,6 @@
 #include "db/Statements.h"
 
 #include <QLoggingCategory>
-#include <QSqlDriver>
-#include <QVariant>
 
 #include <sqlite3.h>
 
@@ -14,14 +12,6 @@ using namespace Qt::Literals::StringLiterals;
 Q_LOGGING_CATEGORY(lcOwnSnippetChanges, "vantrel.db.ownsnippetchanges")
 
 namespace {
-
-sqlite3 *sqliteHandle(const QSqlDatabase &connection)
-{
-    const QVariant handle = connection.driver() ? connection.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
 
 // SQLite reports a row by its row ID; that is the snippet's ID only when the ID column is the
 // table's INTEGER PRIMARY KEY. Files from other tools may declare it otherwise.
@@ -34,7 +24,7 @@ bool idIsRowId(sqlite3 *connection)
 } // namespace
 
 OwnSnippetChanges::OwnSnippetChanges(const QSqlDatabase &connection)
-    : m_connection(sqliteHandle(connection))
+    : m_connection(sqliteHandleOf(connection))
 {
     if (!m_connection)
         return;

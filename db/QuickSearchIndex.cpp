@@ -77,6 +77,17 @@ QString quotedForFts(const QString &text)
     return u'"' + QString(text).replace(u'"', u"\"\""_s) + u'"';
 }
 
+// The IDs in the first column of every row; nothing when the statement failed.
+std::optional<std::vector<qint64>> idsOf(SqliteStatement &rows)
+{
+    std::vector<qint64> ids;
+    while (rows.next())
+        ids.push_back(rows.integer(0));
+    if (rows.failed())
+        return std::nullopt;
+    return ids;
+}
+
 } // namespace
 
 namespace QuickSearchIndex {
@@ -115,12 +126,7 @@ std::optional<LibraryStamp> builtFrom(sqlite3 *index)
 std::optional<std::vector<qint64>> writtenSince(sqlite3 *index)
 {
     SqliteStatement select(index, Statements::kQuickSearchIndexWrittenSince);
-    std::vector<qint64> ids;
-    while (select.next())
-        ids.push_back(select.integer(0));
-    if (select.failed())
-        return std::nullopt;
-    return ids;
+    return idsOf(select);
 }
 
 bool restamp(const QString &indexPath, const LibraryStamp &stamp, const std::vector<qint64> &written)
@@ -286,12 +292,7 @@ std::optional<std::vector<qint64>> candidates(sqlite3 *index, const QuickSearchW
         return std::nullopt;
     SqliteStatement query(index, Statements::kQuickSearchIndexCandidates);
     query.bind(u":query"_s, groups.join(u" AND "_s));
-    std::vector<qint64> ids;
-    while (query.next())
-        ids.push_back(query.integer(0));
-    if (query.failed())
-        return std::nullopt;
-    return ids;
+    return idsOf(query);
 }
 
 } // namespace QuickSearchIndex

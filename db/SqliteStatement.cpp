@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QVariant>
 
 #include <sqlite3.h>
 
@@ -129,4 +132,12 @@ QByteArrayView SqliteStatement::text(int column) const
 {
     const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
     return QByteArrayView(data, data ? sqlite3_column_bytes(m_statement, column) : 0);
+}
+
+sqlite3 *sqliteHandleOf(const QSqlDatabase &connection)
+{
+    const QVariant handle = connection.driver() ? connection.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
 }

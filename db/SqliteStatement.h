@@ -5,8 +5,13 @@
 #include <QString>
 #include <QtGlobal>
 
+class QSqlDatabase;
 struct sqlite3;
 struct sqlite3_stmt;
+
+// The SQLite handle beneath a Qt connection, or null when the connection has none (another
+// driver, or not open).
+sqlite3 *sqliteHandleOf(const QSqlDatabase &connection);
 
 // A connection of SQLite's C library, for the work that runs beside the program's one Qt
 // connection: on another thread, or reading a library's rows without Qt's conversions.
