@@ -1,12 +1,18 @@
 #include "db/SnippetsByName.h"
 
+#include "db/PageBlock.h"
+
 #include <QLocale>
 
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <numeric>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -19,6 +25,13 @@ constexpr qsizetype kKeyBlockBytes = 1024 * 1024;
 constexpr qsizetype kMergeSlice = 65536;
 // Freed between two chances to repaint.
 constexpr qsizetype kBlocksPerRelease = 8;
+// Writing a collation key is most of a long sort's cost, and each key is written alone: a long
+// listing's keys are written by several threads, each taking at least this many names, so that a
+// short listing does not pay for starting them.
+constexpr qsizetype kKeysPerThread = 16384;
+constexpr unsigned kMostKeyThreads = 8;
+// How long the thread that waits for the key writers sleeps between two chances to repaint.
+constexpr auto kKeyWaitTick = std::chrono::milliseconds(2);
 
 // The rank of a UTF-16 code unit in code-point order: surrogates stand for code points above
 // U+FFFF, so they rank above the units U+E000 to U+FFFF.
@@ -70,6 +83,58 @@ UCollator *openCollator()
     if (U_FAILURE(status))
         qWarning("Cannot set up the collator of %s: %s", locale.constData(), u_errorName(status));
     return collator;
+}
+
+// Writes collation keys into large blocks of its own, each key ending in its 0 byte. A collator
+// serves one thread at a time, so each writer has its own.
+class KeyWriter
+{
+public:
+    KeyWriter()
+        : m_collator(openCollator())
+    {
+    }
+    ~KeyWriter() { ucol_close(m_collator); }
+    KeyWriter(const KeyWriter &) = delete;
+    KeyWriter &operator=(const KeyWriter &) = delete;
+
+    // Where the name's key now stands; it stays there as long as the blocks are kept.
+    const char *write(const QString &name)
+    {
+        const auto *text = reinterpret_cast<const UChar *>(name.constData());
+        const auto length = int32_t(name.size());
+        // Written into the free end of the last block, or into a new one when it does not fit there.
+        int32_t written = 0;
+        if (m_collator && !m_blocks.empty())
+            written = ucol_getSortKey(m_collator, text, length, tail(), room());
+        if (m_blocks.empty() || written > room() || written == 0) {
+            const int32_t needed = m_collator ? ucol_getSortKey(m_collator, text, length, nullptr, 0) : 1;
+            m_blockSize = std::max<qsizetype>(kKeyBlockBytes, needed);
+            m_blocks.emplace_back(size_t(m_blockSize));
+            m_blockUsed = 0;
+            written = m_collator ? ucol_getSortKey(m_collator, text, length, tail(), room()) : 1;
+        }
+        const char *key = m_blocks.back().data() + m_blockUsed;
+        m_blockUsed += std::max(written, int32_t(1));
+        return key;
+    }
+
+    std::vector<PageBlock> &blocks() { return m_blocks; }
+
+private:
+    int32_t room() const { return int32_t(std::min<qsizetype>(m_blockSize - m_blockUsed, INT32_MAX)); }
+    uint8_t *tail() const { return reinterpret_cast<uint8_t *>(m_blocks.back().data() + m_blockUsed); }
+
+    UCollator *m_collator;
+    std::vector<PageBlock> m_blocks;
+    qsizetype m_blockUsed = 0;
+    qsizetype m_blockSize = 0;
+};
+
+qsizetype keyThreadsFor(qsizetype count)
+{
+    const qsizetype cores = std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, kMostKeyThreads);
+    return std::clamp<qsizetype>(count / kKeysPerThread, 1, cores);
 }
 
 } // namespace
@@ -137,7 +202,6 @@ void SnippetsByName::add(qint64 id, const QString &name)
         stopReusing();
     }
     m_snippets.push_back({id, name});
-    addKey(name);
 }
 
 std::optional<quint32> SnippetsByName::rememberedPlace(qint64 id, const QString &name)
@@ -163,29 +227,6 @@ void SnippetsByName::stopReusing()
 {
     m_reusing = false;
     m_places = {};
-    for (const IdAndName &snippet : m_snippets)
-        addKey(snippet.name);
-}
-
-void SnippetsByName::addKey(const QString &name)
-{
-    const auto *text = reinterpret_cast<const UChar *>(name.constData());
-    const auto length = int32_t(name.size());
-    const auto room = [this] { return int32_t(std::min<qsizetype>(m_blockSize - m_blockUsed, INT32_MAX)); };
-    const auto tail = [this] { return reinterpret_cast<uint8_t *>(m_keyBlocks.back().get() + m_blockUsed); };
-    // Written into the free end of the last block, or into a new one when it does not fit there.
-    int32_t written = 0;
-    if (m_collator && !m_keyBlocks.empty())
-        written = ucol_getSortKey(m_collator.get(), text, length, tail(), room());
-    if (m_keyBlocks.empty() || written > room() || written == 0) {
-        const int32_t needed = m_collator ? ucol_getSortKey(m_collator.get(), text, length, nullptr, 0) : 1;
-        m_blockSize = std::max<qsizetype>(kKeyBlockBytes, needed);
-        m_keyBlocks.push_back(std::make_unique<char[]>(size_t(m_blockSize)));
-        m_blockUsed = 0;
-        written = m_collator ? ucol_getSortKey(m_collator.get(), text, length, tail(), room()) : 1;
-    }
-    m_keys.push_back(m_keyBlocks.back().get() + m_blockUsed);
-    m_blockUsed += std::max(written, int32_t(1));
 }
 
 void SnippetsByName::sort(const std::function<void()> &betweenSteps)
@@ -228,9 +269,7 @@ void SnippetsByName::sortByKeys(const std::function<void()> &step)
 {
     const auto less = [this](const Entry &a, const Entry &b) { return this->less(a, b); };
     const auto count = qsizetype(m_snippets.size());
-    m_order.resize(size_t(count));
-    for (qsizetype i = 0; i < count; ++i)
-        m_order[size_t(i)] = {prefixOf(m_keys[size_t(i)]), quint32(i)};
+    writeKeys(step);
     // A merge sort in steps of a few milliseconds each: one call of std::sort over a million names
     // would hold the window for far longer. The runs are merged back and forth between two arrays,
     // a slice at a time: the last merge alone puts every name in its place.
@@ -258,6 +297,57 @@ void SnippetsByName::sortByKeys(const std::function<void()> &step)
         }
         m_order.swap(merged);
     }
+}
+
+void SnippetsByName::writeKeys(const std::function<void()> &step)
+{
+    const auto count = qsizetype(m_snippets.size());
+    m_keys.assign(size_t(count), nullptr);
+    m_order.resize(size_t(count));
+    for (qsizetype i = 0; i < count; ++i)
+        m_order[size_t(i)] = {0, quint32(i)};
+    // Each writer fills its own range of the keys and of the entries' prefixes, and nothing else:
+    // the entries' snippets stay as they are until the keys are all written.
+    const auto writeRange = [this](KeyWriter &writer, qsizetype first, qsizetype end) {
+        for (qsizetype i = first; i < end; ++i) {
+            m_keys[size_t(i)] = writer.write(m_snippets[size_t(i)].name);
+            m_order[size_t(i)].keyPrefix = prefixOf(m_keys[size_t(i)]);
+        }
+    };
+    const qsizetype threads = keyThreadsFor(count);
+    std::vector<KeyWriter> writers(static_cast<size_t>(threads));
+    if (threads == 1) {
+        for (qsizetype first = 0; first < count; first += kRunLength) {
+            writeRange(writers.front(), first, std::min(first + kRunLength, count));
+            step();
+        }
+    } else {
+        std::mutex mutex;
+        std::condition_variable finished;
+        qsizetype running = threads;
+        std::vector<std::thread> workers;
+        workers.reserve(size_t(threads));
+        for (qsizetype t = 0; t < threads; ++t) {
+            workers.emplace_back([&, t] {
+                writeRange(writers[size_t(t)], count * t / threads, count * (t + 1) / threads);
+                const std::lock_guard lock(mutex);
+                if (--running == 0)
+                    finished.notify_one();
+            });
+        }
+        // The window keeps its turns while the keys are written.
+        std::unique_lock lock(mutex);
+        while (!finished.wait_for(lock, kKeyWaitTick, [&running] { return running == 0; })) {
+            lock.unlock();
+            step();
+            lock.lock();
+        }
+        lock.unlock();
+        for (std::thread &worker : workers)
+            worker.join();
+    }
+    for (KeyWriter &writer : writers)
+        std::move(writer.blocks().begin(), writer.blocks().end(), std::back_inserter(m_keyBlocks));
 }
 
 void SnippetsByName::remember(const std::function<void()> &step)
@@ -291,12 +381,11 @@ void SnippetsByName::releaseKeys(const std::function<void()> &betweenSteps)
     m_keys = {};
     while (!m_keyBlocks.empty()) {
         const qsizetype keep = std::max<qsizetype>(0, qsizetype(m_keyBlocks.size()) - kBlocksPerRelease);
-        m_keyBlocks.resize(size_t(keep));
+        m_keyBlocks.erase(m_keyBlocks.begin() + keep, m_keyBlocks.end());
         if (betweenSteps)
             betweenSteps();
     }
     m_keyBlocks.shrink_to_fit();
-    m_blockUsed = m_blockSize = 0;
 }
 
 void SnippetsByName::clear(const std::function<void()> &betweenSteps)

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+class PageBlock;
 struct UCollator;
 
 // The snippets of one listing (a category's, or a search's hits), put in the order in which a
@@ -95,10 +96,11 @@ private:
     bool less(const Entry &a, const Entry &b) const;
     // The remembered place of the snippet, when it was remembered under exactly this name.
     std::optional<quint32> rememberedPlace(qint64 id, const QString &name);
-    void addKey(const QString &name);
-    // Once a snippet is found that was not remembered: keys for the ones added before it.
+    // Once a snippet is found that was not remembered.
     void stopReusing();
     void sortByKeys(const std::function<void()> &step);
+    // Each snippet's key, and its prefix in an entry of the order in which the snippets came.
+    void writeKeys(const std::function<void()> &step);
     void sortByRememberedPlaces(const std::function<void()> &step);
     void remember(const std::function<void()> &step);
     void releaseKeys(const std::function<void()> &betweenSteps);
@@ -116,10 +118,8 @@ private:
     // The collation keys, each computed once and ending in its 0 byte, packed into large blocks:
     // a million keys are a few dozen allocations, made and freed in a moment, where one object
     // per key took 100 ms to free at the end of a listing.
-    std::vector<std::unique_ptr<char[]>> m_keyBlocks;
+    std::vector<PageBlock> m_keyBlocks;
     // Each snippet's key, by the snippet's index.
     std::vector<const char *> m_keys;
-    qsizetype m_blockUsed = 0;
-    qsizetype m_blockSize = 0;
     std::vector<Entry> m_order;
 };

@@ -288,10 +288,11 @@ void TestNameOrder::sortAgreesWithTheCollator()
     QVERIFY(steps > 0);
 }
 
-// The sort of a long listing gives the window its turns all the way through: the first one after
-// a small part of the names has been put in order, others while the sorted runs are merged, the
-// last one once all of them are, so that the window waits neither for the first sorting of every
-// name, nor for the merges, nor for the end.
+// The sort of a long listing gives the window its turns all the way through: while the collation
+// keys are written, before any name is moved, then once a small part of the names has been put in
+// order, others while the sorted runs are merged, the last one once all of them are, so that the
+// window waits neither for the keys, nor for the first sorting of every name, nor for the merges,
+// nor for the end.
 void TestNameOrder::longSortHandsBackBetweenShortSteps()
 {
     constexpr int kCount = 100000;
@@ -318,23 +319,31 @@ void TestNameOrder::longSortHandsBackBetweenShortSteps()
         return longest;
     };
     int turns = 0;
+    int turnsBeforeAnyMoved = 0;
     qsizetype movedAtFirstTurn = -1;
     qsizetype stretchAtFirstTurn = 0;
     bool turnWhileMerging = false;
     QList<qint64> orderAtLastTurn;
     names.sort([&] {
+        ++turns;
         orderAtLastTurn = order();
+        qsizetype moved = 0;
+        for (qsizetype i = 0; i < orderAtLastTurn.size(); ++i)
+            moved += orderAtLastTurn.at(i) == i ? 0 : 1;
         const qsizetype stretch = longestOrderedStretch();
-        if (turns++ == 0) {
-            movedAtFirstTurn = 0;
-            for (qsizetype i = 0; i < orderAtLastTurn.size(); ++i)
-                movedAtFirstTurn += orderAtLastTurn.at(i) == i ? 0 : 1;
+        if (movedAtFirstTurn < 0) {
+            if (moved == 0) {
+                ++turnsBeforeAnyMoved;
+                return;
+            }
+            movedAtFirstTurn = moved;
             stretchAtFirstTurn = stretch;
         } else if (stretch > stretchAtFirstTurn * 3 / 2 && stretch < kCount) {
             turnWhileMerging = true;
         }
     });
     QVERIFY2(turns > 0, "the sort never handed control back");
+    QVERIFY2(turnsBeforeAnyMoved > 0, "the sort never handed control back while it wrote the collation keys");
     QVERIFY2(movedAtFirstTurn <= kCount / 10,
              qPrintable(u"%1 of %2 names had been put in order at the first turn"_s.arg(movedAtFirstTurn).arg(kCount)));
     QVERIFY2(turnWhileMerging, "the sort never handed control back while it merged its runs");
