@@ -1,8 +1,8 @@
 #include "db/SqliteStatement.h"
 
 #include "db/DbConnection.h"
+#include "db/SqliteFileName.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
@@ -15,7 +15,7 @@ Q_LOGGING_CATEGORY(lcSqlite, "vantrel.db.sqlite")
 
 SqliteConnection::SqliteConnection(const QString &path, Mode mode)
 {
-    const QByteArray file = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    const QByteArray file = SqliteFileName::of(QFileInfo(path).absoluteFilePath());
     const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (sqlite3_open_v2(file.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
         qCWarning(lcSqlite) << "cannot open" << path << ":" << sqlite3_errmsg(m_db);

@@ -120,6 +120,7 @@ private slots:
     void checkReportsForeignFiles();
     void backupWhileAnotherProcessWrites();
     void restoreKeepsTheReplacedLibrary();
+    void worksInAFolderNamedInChinese();
 };
 
 void TestToolVerbs::usageErrorsGiveStatus2_data()
@@ -756,6 +757,29 @@ void TestToolVerbs::restoreKeepsTheReplacedLibrary()
     QVERIFY(check.exec(u"ATTACH DATABASE :path AS kept"_s, {{u":path"_s, folder + u'/' + kept.first()}}));
     QCOMPARE(check.rows(u"SELECT 名称分类 FROM kept.分类名称 ORDER BY ID"_s),
              (QList<QVariantList>{{u"备份时"_s}, {u"之后"_s}}));
+}
+
+// A library in a folder whose name the system's 8-bit code page cannot spell (the ANSI code page on
+// Windows): every verb that opens the file through SQLite's own interface finds it, the quick
+// search's read of the names and texts included.
+void TestToolVerbs::worksInAFolderNamedInChinese()
+{
+    TestLibrary library(u"资料库/代码库.Mdb"_s);
+    library.addCategory(u"网络"_s);
+    library.addSnippet(u"下载文件"_s, u"网络"_s);
+    library.close();
+    const QString copy = QFileInfo(library.path()).dir().filePath(u"副本.Mdb"_s);
+    const QList<QStringList> verbs = {
+        {u"check"_s, library.path()},
+        {u"backup"_s, library.path(), copy},
+        {u"check"_s, copy},
+        {u"find"_s, library.path(), u"--text"_s, u"下载"_s},
+    };
+    for (const QStringList &arguments : verbs) {
+        const ToolRun run = runTool(arguments);
+        QVERIFY2(run.exitCode == 0, qPrintable(arguments.first() + u": "_s + run.err));
+    }
+    QVERIFY(runTool({u"find"_s, copy, u"--text"_s, u"下载"_s}).out.contains(u"下载文件"_s.toUtf8()));
 }
 
 QTEST_GUILESS_MAIN(TestToolVerbs)
