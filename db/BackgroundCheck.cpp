@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcBackgroundCheck, "vantrel.db.backgroundcheck")
@@ -20,6 +21,8 @@ struct BackgroundCheck::Shared {
     QMutex mutex;
     sqlite3 *db = nullptr;
     bool stopped = false;
+    // Set on the check's thread only.
+    bool keptOut = false;
 };
 
 namespace {
@@ -28,6 +31,9 @@ enum class Outcome { Intact, Damaged, Stopped, Busy };
 
 constexpr int kBusyRetryMs = 500;
 constexpr int kStopPollMs = 20;
+// SQLite's virtual machine steps between two looks at whether the check reads the file: it has its
+// lock once it runs at all.
+constexpr int kStepsPerLook = 1000;
 
 bool isBusy(int code)
 {
@@ -110,8 +116,22 @@ void BackgroundCheck::start()
             }
             shared->db = db;
         }
+        const auto tellKeptOut = [this, &shared](bool out) {
+            if (std::exchange(shared->keptOut, out) == out)
+                return;
+            QMetaObject::invokeMethod(this, [this, out] { emit keptOut(out); }, Qt::QueuedConnection);
+        };
+        // Called on the check's thread as its statement runs, that is once it holds its read lock.
+        std::function<void()> reading = [&tellKeptOut] { tellKeptOut(false); };
         if (db) {
             sqlite3_busy_timeout(db, DbConnection::kBusyTimeoutMs);
+            sqlite3_progress_handler(
+                db, kStepsPerLook,
+                [](void *running) {
+                    (*static_cast<std::function<void()> *>(running))();
+                    return 0;
+                },
+                &reading);
             // A lock another process holds keeps the check out; that is no damage, so the check waits
             // and tries again until it can read, or is stopped.
             const auto stopped = [&shared] {
@@ -121,6 +141,7 @@ void BackgroundCheck::start()
             for (int tries = 1; (outcome = checkOnce(db, path)) == Outcome::Busy; ++tries) {
                 if (tries == 1)
                     qCInfo(lcBackgroundCheck) << "another process holds" << path << "locked: the check tries again";
+                tellKeptOut(true);
                 for (int slept = 0; slept < kBusyRetryMs && !stopped(); slept += kStopPollMs)
                     QThread::msleep(kStopPollMs);
                 if (stopped()) {

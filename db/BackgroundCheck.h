@@ -28,6 +28,9 @@ public:
 signals:
     // On this object's thread. intact is false when SQLite found damage or could not read the file.
     void finished(bool intact);
+    // On this object's thread: true when another process's lock kept the check out of the file
+    // (the check tries again), false once the check reads it after all.
+    void keptOut(bool keptOut);
 
 private:
     struct Shared;

@@ -370,6 +370,12 @@ LibraryWait *DbConnection::wait() const
 void DbConnection::wholeCheckFinished(bool intact)
 {
     m_wholeCheck = intact ? WholeCheck::Passed : WholeCheck::Damaged;
+    m_wholeCheckKeptOut = false;
+}
+
+void DbConnection::wholeCheckKeptOut(bool keptOut)
+{
+    m_wholeCheckKeptOut = keptOut;
 }
 
 bool DbConnection::mayChange()
@@ -377,7 +383,18 @@ bool DbConnection::mayChange()
     if (m_wholeCheck == WholeCheck::Running && m_wait) {
         qCInfo(lcLibrary) << "a change waits for the check of the library to pass";
         // Each call lets the window's events run, the check's verdict among them.
+        QElapsedTimer keptOut;
         while (m_wholeCheck == WholeCheck::Running) {
+            if (!m_wholeCheckKeptOut) {
+                keptOut.invalidate();
+            } else if (!keptOut.isValid()) {
+                keptOut.start();
+            } else if (keptOut.elapsed() >= kCheckKeptOutMs) {
+                qCWarning(lcLibrary) << "refused: another process has kept the check of the library out with its lock for"
+                                     << keptOut.elapsed() << "ms, and nothing is written before the check has passed";
+                m_wait->waitOver();
+                return false;
+            }
             m_wait->stillWaiting();
             QThread::msleep(kWaitTickMs);
         }

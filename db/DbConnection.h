@@ -23,6 +23,9 @@ public:
     static constexpr int kBusyTimeoutMs = 1000;
     // How often a wait lets the window paint.
     static constexpr int kWaitTickMs = 20;
+    // How long a change waits for the background check while another process keeps the check out
+    // of the file with a lock: as long as a change on a server waits for another client's row lock.
+    static constexpr int kCheckKeptOutMs = 5000;
 
     DbConnection();
     ~DbConnection();
@@ -75,9 +78,12 @@ public:
     LibraryWait *wait() const;
     // The background check's verdict, once it has one.
     void wholeCheckFinished(bool intact);
+    // Whether another process's lock keeps the background check from reading the file, for now.
+    void wholeCheckKeptOut(bool keptOut);
     // Whether a change may be written now. While the background check of a large file runs, a change
     // waits for it (with the window painting, when there is a wait to show): nothing is written into
-    // a file before the check has passed, and nothing once it found damage.
+    // a file before the check has passed, and nothing once it found damage. A wait that another
+    // process's lock makes endless ends after kCheckKeptOutMs with the change refused.
     bool mayChange();
 
     // Registers, under connectionName, a Qt connection (not yet opened) to the existing
@@ -119,6 +125,7 @@ private:
     bool m_lockWaitFailure = false;
     enum class WholeCheck { NotDue, Running, Passed, Damaged };
     WholeCheck m_wholeCheck = WholeCheck::NotDue;
+    bool m_wholeCheckKeptOut = false;
     LibraryLocation::ServerParameters m_serverParameters;
     LibraryWait *m_wait = nullptr;
     // When the last reconnect that waited and failed ended.

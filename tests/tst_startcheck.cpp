@@ -1,9 +1,11 @@
 #include "support/HelperProcess.h"
 #include "support/MainWindowFixture.h"
+#include "support/Patience.h"
 #include "support/WaitWatch.h"
 
 #include "app/LibraryDamageWatch.h"
 #include "ui/MessageRoutine.h"
+#include "db/DbConnection.h"
 #include "db/StartCheck.h"
 #include "db/Statements.h"
 #include "tools/SyntheticLibrary.h"
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -138,16 +141,21 @@ void TestStartCheck::largeLibraryIsCheckedAfterItsWindowShows()
 void TestStartCheck::changeWaitsForTheCheckThatAnotherProcessHoldsOff_data()
 {
     QTest::addColumn<Damage>("damage");
-    QTest::newRow("intact") << Damage::None;
-    QTest::newRow("a snippet page damaged") << Damage::InSnippetPages;
+    QTest::addColumn<bool>("heldBeyondTheWait");
+    QTest::newRow("intact") << Damage::None << false;
+    QTest::newRow("a snippet page damaged") << Damage::InSnippetPages << false;
+    QTest::newRow("intact, the lock held beyond the wait") << Damage::None << true;
 }
 
 // Another process holds the file locked as the window shows, so the check cannot read it yet; the
 // user deletes a snippet meanwhile. The check waits for the lock instead of calling the file
 // damaged, the delete waits for the check with the window painting, and then is done or refused.
+// A lock that outlasts the change's wait leaves the change refused, with nothing written, and the
+// check passes once the lock goes.
 void TestStartCheck::changeWaitsForTheCheckThatAnotherProcessHoldsOff()
 {
     QFETCH(Damage, damage);
+    QFETCH(bool, heldBeyondTheWait);
     QByteArray before;
     makeLargeLibrary(damage, &before);
     QVERIFY(!QTest::currentTestFailed());
@@ -168,14 +176,42 @@ void TestStartCheck::changeWaitsForTheCheckThatAnotherProcessHoldsOff()
     QVERIFY(watch);
     QVERIFY(!watch->isDone());
 
-    // The lock goes a while after the click, while the delete waits.
-    QTimer::singleShot(1500, this, [&holder] { holder.writeLine({}); });
+    // The lock goes a while after the click, while the delete waits; or only once the delete has
+    // given up waiting (at the latest after the tests' patience, should it never give up).
+    bool released = false;
+    QTimer release;
+    release.setSingleShot(true);
+    connect(&release, &QTimer::timeout, this, [&] {
+        released = true;
+        holder.writeLine({});
+    });
+    release.start(heldBeyondTheWait ? kPatienceMs : 1500);
     WaitWatch painted;
+    QElapsedTimer waited;
+    waited.start();
     m_fixture->messages().answerNext(MessageRoutine::kYesResult);
     m_fixture->control<QAbstractButton>(Main::kDeleteSnippetButton)->click();
+    QVERIFY2(painted.paintsWhileBusy() > 0, "the window did not paint while the delete waited for the check");
+    if (heldBeyondTheWait) {
+        QVERIFY2(!released, "the delete waited for the lock to go");
+        QVERIFY(waited.elapsed() >= DbConnection::kCheckKeptOutMs);
+        QVERIFY(!watch->isDone());
+        const QList<ScriptedMessages::Shown> shown = m_fixture->messages().takeShown();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(1).text, u"删除失败！"_s);
+        QCOMPARE(library.bytes(), before);
+        QCOMPARE(backups(), QStringList());
+        release.stop();
+        holder.writeLine({});
+        QVERIFY(holder.finish());
+        QTRY_VERIFY_WITH_TIMEOUT(watch->isDone(), kPatienceMs);
+        QCOMPARE(m_fixture->messages().takeShown(), QList<ScriptedMessages::Shown>());
+        m_fixture->destroyWindow();
+        QCOMPARE(library.bytes(), before);
+        return;
+    }
     QVERIFY(watch->isDone());
     QVERIFY(holder.finish());
-    QVERIFY2(painted.paintsWhileBusy() > 0, "the window did not paint while the delete waited for the check");
 
     const QList<ScriptedMessages::Shown> shown = m_fixture->messages().takeShown();
     QCOMPARE(shown.size(), damage == Damage::None ? 1 : 3);
