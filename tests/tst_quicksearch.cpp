@@ -6,6 +6,8 @@
 #include "browser/QuickSearchHits.h"
 #include "db/QuickSearchIndex.h"
 #include "db/Statements.h"
+#include "dialogs/CategoryManagerControls.h"
+#include "dialogs/SnippetEntryControls.h"
 #include "support/DialogUser.h"
 #include "support/LibraryWarnings.h"
 #include "support/MainWindowFixture.h"
@@ -32,7 +34,9 @@
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Entry = SnippetEntryControls;
 namespace Main = MainWindowControls;
+namespace Manager = CategoryManagerControls;
 
 // One hit as the list shows it: the snippet's name and the field that matched.
 struct ListedHit {
@@ -214,11 +218,11 @@ void TestQuickSearch::searchUntilIndexed(const QString &word)
 void TestQuickSearch::saveThroughTheWindow(const QString &name, const QString &code,
                                            const std::function<void()> &whileOpen)
 {
-    QVERIFY(m_program->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
+    QVERIFY(m_program->whileDialogOpen(Main::kAddSnippetButton, [&](QDialog *dialog) {
         if (whileOpen)
             whileOpen();
         QVERIFY(DialogUser::fillInSnippet(dialog, {0, name, u"类"_s, code, {}, {}, {}, {}}));
-        DialogUser::press(dialog, u"按钮1"_s);
+        DialogUser::press(dialog, Entry::kAddButton);
     }));
 }
 
@@ -553,15 +557,15 @@ void TestQuickSearch::ownChangesKeepTheIndex()
         break;
     case OwnChange::RenameCategory:
     case OwnChange::DeleteCategory:
-        QVERIFY(m_program->whileDialogOpen(u"按钮4"_s, [change](QDialog *dialog) {
+        QVERIFY(m_program->whileDialogOpen(Main::kCategoryManagerButton, [change](QDialog *dialog) {
             const int row = DialogUser::rowNamed(dialog, u"类"_s);
             if (change == OwnChange::DeleteCategory) {
                 DialogUser::markRow(dialog, row);
-                DialogUser::press(dialog, u"按钮4"_s);
+                DialogUser::press(dialog, Manager::kDeleteButton);
             } else {
                 DialogUser::pickRow(dialog, row);
-                DialogUser::paste(dialog->findChild<QLineEdit *>(u"编辑框4"_s), u"新类"_s);
-                DialogUser::press(dialog, u"按钮2"_s);
+                DialogUser::paste(dialog->findChild<QLineEdit *>(Manager::kRenameToBox), u"新类"_s);
+                DialogUser::press(dialog, Manager::kRenameButton);
             }
         }));
         break;
