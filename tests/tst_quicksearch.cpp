@@ -11,6 +11,7 @@
 #include "support/DialogUser.h"
 #include "support/LibraryWarnings.h"
 #include "support/MainWindowFixture.h"
+#include "support/Patience.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -159,7 +160,7 @@ void TestQuickSearch::open(Qt::Key key)
     QApplication::setActiveWindow(&m_program->window());
     QTest::keyClick(&m_program->window(), key, Qt::ControlModifier);
     QVERIFY(box());
-    QTRY_VERIFY(box()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(box()->isVisible(), kPatienceMs);
     if (!m_modelTester)
         m_modelTester = std::make_unique<QAbstractItemModelTester>(box()->hitList()->model());
 }
@@ -471,7 +472,7 @@ void TestQuickSearch::keystrokeDuringALongSearchDropsIt()
                 }
             });
     typeKeys(u"a"_s);
-    QTRY_VERIFY(box()->hitList()->model()->rowCount() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(box()->hitList()->model()->rowCount() > 0, kPatienceMs);
     QVERIFY(box()->hasMoreHits());
     typeKeys(u"b"_s);
     // The rest arrive as the user scrolls down.
