@@ -168,7 +168,7 @@ void TestQuickSearch::open(Qt::Key key)
 void TestQuickSearch::type(const QString &text)
 {
     typeKeys(text);
-    QTRY_VERIFY_WITH_TIMEOUT(!box()->isSearching(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!box()->isSearching(), kPatienceMs);
 }
 
 void TestQuickSearch::typeKeys(const QString &text)
@@ -200,7 +200,7 @@ void TestQuickSearch::waitForIndex()
         return;
     const auto *search = m_program->window().findChild<QuickSearch *>();
     QVERIFY(search);
-    QTRY_VERIFY_WITH_TIMEOUT(search->indexInUse(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(search->indexInUse(), kPatienceMs);
 }
 
 QDateTime TestQuickSearch::indexWritten() const
@@ -478,7 +478,7 @@ void TestQuickSearch::keystrokeDuringALongSearchDropsIt()
     // The rest arrive as the user scrolls down.
     QListView *list = box()->hitList();
     while (box()->hasMoreHits()) {
-        QTRY_VERIFY_WITH_TIMEOUT(!box()->isSearching(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!box()->isSearching(), kPatienceMs);
         list->scrollToBottom();
     }
     QCOMPARE(list->model()->rowCount(), 1500);
@@ -957,7 +957,7 @@ void TestQuickSearch::lostServerSessionIsToldAndThenConnectedAgain()
             .toInt(),
         1);
     box()->lineEdit()->setText(u"needle"_s.toUpper());
-    QTRY_VERIFY_WITH_TIMEOUT(!box()->isSearching(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!box()->isSearching(), kPatienceMs);
     const auto *status = box()->findChild<QLabel *>(u"快速搜索_状态"_s);
     QVERIFY(status);
     QVERIFY(status->isVisible());
@@ -965,7 +965,7 @@ void TestQuickSearch::lostServerSessionIsToldAndThenConnectedAgain()
     QVERIFY2(!warnings.messages().isEmpty(), "the cause is not in the log");
     // The next keystroke connects again.
     typeKeys(u"x"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(!box()->isSearching(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!box()->isSearching(), kPatienceMs);
     QVERIFY(!status->isVisible() || status->text() != u"无法读取源码库，找到的可能不全。"_s);
     retype(u"needle"_s);
     QCOMPARE(listed(), (ListedHits{{u"一"_s, u"子程序代码"_s}}));

@@ -1,5 +1,6 @@
 #include "support/HelperProcess.h"
 #include "support/MainWindowFixture.h"
+#include "support/Patience.h"
 #include "support/WaitWatch.h"
 
 #include "app/LibraryDamageWatch.h"
@@ -108,7 +109,7 @@ void TestStartCheck::largeLibraryIsCheckedAfterItsWindowShows()
     QVERIFY(m_fixture->start());
     auto *watch = m_fixture->window().findChild<LibraryDamageWatch *>();
     QVERIFY(watch);
-    QTRY_VERIFY_WITH_TIMEOUT(watch->isDone(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(watch->isDone(), kPatienceMs);
     const QList<ScriptedMessages::Shown> expected =
         damage == Damage::None
             ? QList<ScriptedMessages::Shown>{}
