@@ -1,4 +1,5 @@
 #include "support/HelperProcess.h"
+#include "support/Patience.h"
 #include "support/TestLibrary.h"
 #include "support/TestPlatform.h"
 #include "support/ToolRun.h"
@@ -276,7 +277,7 @@ void TestArchiveSafety::killedRunsLeaveNothingForLong()
                                    : QStringList{u"restore"_s, saved, library.path()});
         QVERIFY(tool.waitForStarted());
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!partFiles(copies).isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!partFiles(copies).isEmpty(), kPatienceMs);
     if (killed == Killed::DailyCopy) {
         daily.kill();
     } else {

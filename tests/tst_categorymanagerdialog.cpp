@@ -1,5 +1,6 @@
 #include "support/DialogUser.h"
 #include "support/MainWindowFixture.h"
+#include "support/Patience.h"
 #include "app/MainWindowControls.h"
 #include "dialogs/CategoryManagerControls.h"
 
@@ -545,7 +546,7 @@ void TestCategoryManagerDialog::longNamesShowInFullAsTooltips()
         QVERIFY(view->fontMetrics().horizontalAdvance(longName) > view->columnWidth(1));
         const auto tooltipAt = [view](int row) {
             QToolTip::hideText();
-            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, kPatienceMs))
                 return u"(a tooltip that stays)"_s;
             const QPoint at = view->visualRect(view->model()->index(row, 1)).center();
             QHelpEvent rest(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));

@@ -4,6 +4,7 @@
 #include "dialogs/AboutControls.h"
 #include "dialogs/SnippetEntryControls.h"
 #include "support/MainWindowFixture.h"
+#include "support/Patience.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -197,7 +198,7 @@ void TestCodeView::lineNumbersStandBesideTheText()
     QVERIFY(gutter->isVisible());
     QVERIFY(gutter->width() > 0);
     QCOMPARE(gutter->geometry().right() + 1, output->viewport()->geometry().left());
-    QTRY_VERIFY(!output->visibleLineNumbers().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!output->visibleLineNumbers().isEmpty(), kPatienceMs);
     const QList<OutputBox::LineNumber> numbers = output->visibleLineNumbers();
     QList<int> shown;
     for (const OutputBox::LineNumber &line : numbers)
@@ -220,7 +221,8 @@ void TestCodeView::lineNumbersStandBesideTheText()
 
     // Scrolled to the end, the numbers follow.
     output->verticalScrollBar()->setValue(output->verticalScrollBar()->maximum());
-    QTRY_COMPARE(output->visibleLineNumbers().constLast().number, output->document()->blockCount());
+    QTRY_COMPARE_WITH_TIMEOUT(output->visibleLineNumbers().constLast().number, output->document()->blockCount(),
+                              kPatienceMs);
 }
 
 void TestCodeView::longTextWidensTheGutterOnce_data()
@@ -251,7 +253,7 @@ void TestCodeView::longTextWidensTheGutterOnce()
     OutputBox box;
     box.resize(400, 300);
     box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY(QTest::qWaitForWindowExposed(&box, kPatienceMs));
     const Resizes resizes(box.viewport());
     int parts = 0;
     box.setText(code, [&parts] { ++parts; });
@@ -289,7 +291,7 @@ void TestCodeView::qtTextsAreChinese()
     const QPoint at = output->viewport()->rect().center();
     QContextMenuEvent click(QContextMenuEvent::Mouse, at, output->viewport()->mapToGlobal(at));
     QApplication::sendEvent(output->viewport(), &click);
-    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), kPatienceMs);
     auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     QStringList texts;
     for (const QAction *action : menu->actions()) {

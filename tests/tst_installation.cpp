@@ -119,6 +119,9 @@ void TestInstallation::completionKnowsTheToolsVerbs_data()
     QTest::newRow("every verb starting so") << u"vantrel-db c"_s << QStringList{u"check"_s, u"create"_s};
     QTest::newRow("an option of its verb")
         << u"vantrel-db create db.Mdb --s"_s << QStringList{u"--sample"_s, u"--seed"_s, u"--synthetic"_s};
+    QTest::newRow("the search's options")
+        << u"vantrel-db find db.Mdb --"_s
+        << QStringList{u"--desc"_s, u"--help"_s, u"--json"_s, u"--name"_s, u"--notes"_s, u"--text"_s, u"--version"_s};
     QTest::newRow("no option of another verb") << u"vantrel-db find db.Mdb --s"_s << QStringList{};
     QTest::newRow("a value of an option") << u"vantrel-db export db.Mdb --format m"_s << QStringList{u"markdown"_s};
     QTest::newRow("a field") << u"vantrel-db show db.Mdb 1 --field c"_s << QStringList{u"code"_s, u"constants"_s};

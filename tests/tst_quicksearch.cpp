@@ -6,9 +6,12 @@
 #include "browser/QuickSearchHits.h"
 #include "db/QuickSearchIndex.h"
 #include "db/Statements.h"
+#include "dialogs/CategoryManagerControls.h"
+#include "dialogs/SnippetEntryControls.h"
 #include "support/DialogUser.h"
 #include "support/LibraryWarnings.h"
 #include "support/MainWindowFixture.h"
+#include "support/Patience.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -32,7 +35,9 @@
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
+namespace Entry = SnippetEntryControls;
 namespace Main = MainWindowControls;
+namespace Manager = CategoryManagerControls;
 
 // One hit as the list shows it: the snippet's name and the field that matched.
 struct ListedHit {
@@ -155,7 +160,7 @@ void TestQuickSearch::open(Qt::Key key)
     QApplication::setActiveWindow(&m_program->window());
     QTest::keyClick(&m_program->window(), key, Qt::ControlModifier);
     QVERIFY(box());
-    QTRY_VERIFY(box()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(box()->isVisible(), kPatienceMs);
     if (!m_modelTester)
         m_modelTester = std::make_unique<QAbstractItemModelTester>(box()->hitList()->model());
 }
@@ -163,7 +168,7 @@ void TestQuickSearch::open(Qt::Key key)
 void TestQuickSearch::type(const QString &text)
 {
     typeKeys(text);
-    QTRY_VERIFY_WITH_TIMEOUT(!box()->isSearching(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!box()->isSearching(), kPatienceMs);
 }
 
 void TestQuickSearch::typeKeys(const QString &text)
@@ -195,7 +200,7 @@ void TestQuickSearch::waitForIndex()
         return;
     const auto *search = m_program->window().findChild<QuickSearch *>();
     QVERIFY(search);
-    QTRY_VERIFY_WITH_TIMEOUT(search->indexInUse(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(search->indexInUse(), kPatienceMs);
 }
 
 QDateTime TestQuickSearch::indexWritten() const
@@ -214,11 +219,11 @@ void TestQuickSearch::searchUntilIndexed(const QString &word)
 void TestQuickSearch::saveThroughTheWindow(const QString &name, const QString &code,
                                            const std::function<void()> &whileOpen)
 {
-    QVERIFY(m_program->whileDialogOpen(u"按钮1"_s, [&](QDialog *dialog) {
+    QVERIFY(m_program->whileDialogOpen(Main::kAddSnippetButton, [&](QDialog *dialog) {
         if (whileOpen)
             whileOpen();
         QVERIFY(DialogUser::fillInSnippet(dialog, {0, name, u"类"_s, code, {}, {}, {}, {}}));
-        DialogUser::press(dialog, u"按钮1"_s);
+        DialogUser::press(dialog, Entry::kAddButton);
     }));
 }
 
@@ -467,13 +472,13 @@ void TestQuickSearch::keystrokeDuringALongSearchDropsIt()
                 }
             });
     typeKeys(u"a"_s);
-    QTRY_VERIFY(box()->hitList()->model()->rowCount() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(box()->hitList()->model()->rowCount() > 0, kPatienceMs);
     QVERIFY(box()->hasMoreHits());
     typeKeys(u"b"_s);
     // The rest arrive as the user scrolls down.
     QListView *list = box()->hitList();
     while (box()->hasMoreHits()) {
-        QTRY_VERIFY_WITH_TIMEOUT(!box()->isSearching(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!box()->isSearching(), kPatienceMs);
         list->scrollToBottom();
     }
     QCOMPARE(list->model()->rowCount(), 1500);
@@ -553,15 +558,15 @@ void TestQuickSearch::ownChangesKeepTheIndex()
         break;
     case OwnChange::RenameCategory:
     case OwnChange::DeleteCategory:
-        QVERIFY(m_program->whileDialogOpen(u"按钮4"_s, [change](QDialog *dialog) {
+        QVERIFY(m_program->whileDialogOpen(Main::kCategoryManagerButton, [change](QDialog *dialog) {
             const int row = DialogUser::rowNamed(dialog, u"类"_s);
             if (change == OwnChange::DeleteCategory) {
                 DialogUser::markRow(dialog, row);
-                DialogUser::press(dialog, u"按钮4"_s);
+                DialogUser::press(dialog, Manager::kDeleteButton);
             } else {
                 DialogUser::pickRow(dialog, row);
-                DialogUser::paste(dialog->findChild<QLineEdit *>(u"编辑框4"_s), u"新类"_s);
-                DialogUser::press(dialog, u"按钮2"_s);
+                DialogUser::paste(dialog->findChild<QLineEdit *>(Manager::kRenameToBox), u"新类"_s);
+                DialogUser::press(dialog, Manager::kRenameButton);
             }
         }));
         break;
@@ -952,7 +957,7 @@ void TestQuickSearch::lostServerSessionIsToldAndThenConnectedAgain()
             .toInt(),
         1);
     box()->lineEdit()->setText(u"needle"_s.toUpper());
-    QTRY_VERIFY_WITH_TIMEOUT(!box()->isSearching(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!box()->isSearching(), kPatienceMs);
     const auto *status = box()->findChild<QLabel *>(u"快速搜索_状态"_s);
     QVERIFY(status);
     QVERIFY(status->isVisible());
@@ -960,7 +965,7 @@ void TestQuickSearch::lostServerSessionIsToldAndThenConnectedAgain()
     QVERIFY2(!warnings.messages().isEmpty(), "the cause is not in the log");
     // The next keystroke connects again.
     typeKeys(u"x"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(!box()->isSearching(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!box()->isSearching(), kPatienceMs);
     QVERIFY(!status->isVisible() || status->text() != u"无法读取源码库，找到的可能不全。"_s);
     retype(u"needle"_s);
     QCOMPARE(listed(), (ListedHits{{u"一"_s, u"子程序代码"_s}}));

@@ -111,7 +111,7 @@ void TestStartCheck::largeLibraryIsCheckedAfterItsWindowShows()
     QVERIFY(m_fixture->start());
     auto *watch = m_fixture->window().findChild<LibraryDamageWatch *>();
     QVERIFY(watch);
-    QTRY_VERIFY_WITH_TIMEOUT(watch->isDone(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(watch->isDone(), kPatienceMs);
     const QList<ScriptedMessages::Shown> expected =
         damage == Damage::None
             ? QList<ScriptedMessages::Shown>{}

@@ -4,6 +4,7 @@
 #include "dialogs/SearchControls.h"
 #include "dialogs/SnippetEntryControls.h"
 #include "support/MainWindowFixture.h"
+#include "support/Patience.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -157,7 +158,7 @@ void TestWindowFit::mainWindowOpensFittedToItsScreen()
     }
     // 823 wide on a screen 800 wide: as wide as the screen, the height of its layout, centred.
     QCOMPARE(available.width(), 800);
-    QTRY_COMPARE(window.frameGeometry().width(), available.width());
+    QTRY_COMPARE_WITH_TIMEOUT(window.frameGeometry().width(), available.width(), kPatienceMs);
     QCOMPARE(window.height(), 426);
     QCOMPARE(window.frameGeometry().center().y(), available.center().y());
     // 退出 is on the screen, at the right end of its row.
@@ -197,7 +198,8 @@ void TestWindowFit::mainWindowGrowsAndShrinksBack()
     QCOMPARE(designed.value(Main::kExitButton), QRect(712, 8, 104, 32));
 
     window.resize(window.size() + QSize(kGrowX, kGrowY));
-    QTRY_COMPARE(placeOf(m_fixture->control<QWidget>(Main::kOutputBox)).width(), 576 + kGrowX * 3 / 4);
+    QTRY_COMPARE_WITH_TIMEOUT(placeOf(m_fixture->control<QWidget>(Main::kOutputBox)).width(), 576 + kGrowX * 3 / 4,
+                              kPatienceMs);
     const QList<Follow> follows{
         {Main::kOutputBox, 0.25, 0, 0.75, 1}, {Main::kOutputGroup, 0.25, 0, 0.75, 1},
         {Main::kTree, 0, 0, 0.25, 1},         {Main::kAddSnippetButton, 0, 0, 0, 0},
@@ -210,7 +212,7 @@ void TestWindowFit::mainWindowGrowsAndShrinksBack()
 
     // Back at its layout's size, every control is back in its place; smaller it cannot be made.
     window.resize(823, 426);
-    QTRY_COMPARE(placesIn(&window), designed);
+    QTRY_COMPARE_WITH_TIMEOUT(placesIn(&window), designed, kPatienceMs);
     window.resize(600, 300);
     QCOMPARE(window.size(), QSize(823, 426));
 }
@@ -222,8 +224,8 @@ void TestWindowFit::maximisedTheOutputBoxTakesTheRoom()
     const QRect available = window.screen()->availableGeometry();
     const int outputWidth = placeOf(m_fixture->control<QWidget>(Main::kOutputBox)).width();
     window.showMaximized();
-    QTRY_VERIFY(window.isMaximized());
-    QTRY_COMPARE(window.frameGeometry().size(), available.size());
+    QTRY_VERIFY_WITH_TIMEOUT(window.isMaximized(), kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window.frameGeometry().size(), available.size(), kPatienceMs);
     const QRect output = placeOf(m_fixture->control<QWidget>(Main::kOutputBox));
     // The output box takes three quarters of what the window gained across, the tree the rest,
     // and the box's right edge stays under the right end of the button row.
@@ -275,11 +277,11 @@ void TestWindowFit::dialogsGrow()
         const QSize designed = dialog->size();
         const QMap<QString, QRect> before = placesIn(dialog);
         dialog->resize(designed + QSize(kGrowX, kGrowY));
-        QTRY_COMPARE(dialog->size(), designed + QSize(kGrowX, kGrowY));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->size(), designed + QSize(kGrowX, kGrowY), kPatienceMs);
         verifyFollows(before, placesIn(dialog), follows, kGrowX, kGrowY);
         verifyAllReachable(dialog);
         dialog->resize(designed);
-        QTRY_COMPARE(placesIn(dialog), before);
+        QTRY_COMPARE_WITH_TIMEOUT(placesIn(dialog), before, kPatienceMs);
     }));
 }
 

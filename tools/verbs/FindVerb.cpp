@@ -115,7 +115,9 @@ int runFind(const QStringList &arguments)
                                   u"seven fields, as plain text without regard to case; hits in the program's order, "
                                   u"with the column that matched after the name."_s,
                                   u"WORDS"_s);
-    const QCommandLineOption json(u"json"_s, u"One JSON object per hit: id, category, name."_s);
+    const QCommandLineOption json(
+        u"json"_s,
+        u"One JSON object per hit: id, category, name; with --text also column and context (the line that matched)."_s);
     parser.addOptions({name, notes, text, descending, json});
     command.addPositional(u"PATH"_s, u"The library file, or a postgresql:// URI."_s, ToolCommand::Takes::Library);
     if (const std::optional<int> status = command.parse(arguments))
