@@ -113,10 +113,9 @@ bool import(DbConnection &connection, QIODevice &rows, bool dryRun, LibraryImpor
     rows.seek(0);
     ProgressLine progress(u"snippets imported"_s);
     LibraryImport import(connection.database());
-    import.setProgress([&progress](qint64 done) { progress.update(done);
-});
-return import.run(rows, dryRun, counts, error);
-} // namespace
+    import.setProgress([&progress](qint64 done) { progress.update(done); });
+    return import.run(rows, dryRun, counts, error);
+}
 
 } // namespace
 
