@@ -106,15 +106,15 @@ bool holdsTextTheServerCannot(QIODevice &rows, QString *problem)
     return false;
 }
 
-bool import(DbConnection &connection, QIODevice &rows, bool dryRun, LibraryImport::Counts *counts, QString *error)
+bool importRows(DbConnection &connection, QIODevice &rows, bool dryRun, LibraryImport::Counts *counts, QString *error)
 {
     if (connection.dialect() == Dialect::Postgres && holdsTextTheServerCannot(rows, error))
         return false;
     rows.seek(0);
     ProgressLine progress(u"snippets imported"_s);
-    LibraryImport import(connection.database());
-    import.setProgress([&progress](qint64 done) { progress.update(done); });
-    return import.run(rows, dryRun, counts, error);
+    LibraryImport rowsImport(connection.database());
+    rowsImport.setProgress([&progress](qint64 done) { progress.update(done); });
+    return rowsImport.run(rows, dryRun, counts, error);
 }
 
 } // namespace
@@ -180,7 +180,7 @@ int runImportAccess(const QStringList &arguments)
         return command.failure(error);
     LibraryImport::Counts counts;
     rows.seek(0);
-    if (!import(target.connection(), rows, dry, &counts, &error)) {
+    if (!importRows(target.connection(), rows, dry, &counts, &error)) {
         target.failed();
         return command.failure(u"%1: %2; nothing was imported"_s.arg(accessFile, error));
     }
