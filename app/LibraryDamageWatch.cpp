@@ -23,7 +23,8 @@ LibraryDamageWatch::LibraryDamageWatch(DbConnection &connection, const MessageRo
     , m_check(new BackgroundCheck(connection.path(), this))
 {
     connect(m_check, &BackgroundCheck::finished, this, &LibraryDamageWatch::OnLibraryChecked);
-    connect(m_check, &BackgroundCheck::keptOut, this, [this](bool keptOut) { m_connection.wholeCheckKeptOut(keptOut); });
+    connect(m_check, &BackgroundCheck::keptOut, this,
+            [this](bool keptOut) { m_connection.wholeCheckKeptOut(keptOut); });
     window->installEventFilter(this);
 }
 

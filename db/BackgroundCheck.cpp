@@ -119,7 +119,8 @@ void BackgroundCheck::start()
         const auto tellKeptOut = [this, &shared](bool out) {
             if (std::exchange(shared->keptOut, out) == out)
                 return;
-            QMetaObject::invokeMethod(this, [this, out] { emit keptOut(out); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, out] { emit keptOut(out); }, Qt::QueuedConnection);
         };
         // Called on the check's thread as its statement runs, that is once it holds its read lock.
         std::function<void()> reading = [&tellKeptOut] { tellKeptOut(false); };

@@ -390,8 +390,9 @@ bool DbConnection::mayChange()
             } else if (!keptOut.isValid()) {
                 keptOut.start();
             } else if (keptOut.elapsed() >= kCheckKeptOutMs) {
-                qCWarning(lcLibrary) << "refused: another process has kept the check of the library out with its lock for"
-                                     << keptOut.elapsed() << "ms, and nothing is written before the check has passed";
+                qCWarning(lcLibrary)
+                    << "refused: another process has kept the check of the library out with its lock for"
+                    << keptOut.elapsed() << "ms, and nothing is written before the check has passed";
                 m_wait->waitOver();
                 return false;
             }

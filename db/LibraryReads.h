@@ -40,7 +40,8 @@ public:
     // The ID and name of every snippet that matches, unordered; the record set is closed after.
     // betweenRows runs after each row read, also where the rows are handed over only once all are
     // read.
-    void searchHits(const SnippetSearch &search, const OnIdAndName &onRow, const std::function<void()> &betweenRows = {});
+    void searchHits(const SnippetSearch &search, const OnIdAndName &onRow,
+                    const std::function<void()> &betweenRows = {});
 
     // What tells whether the library's rows may have changed since it was last asked: equal texts
     // mean that nothing changed them in between, neither this program nor another. None on a server.

@@ -18,7 +18,6 @@
 #include <QTest>
 #include <QWidget>
 
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace {

@@ -261,9 +261,10 @@ void TestLibraryLocation::choosesTheLibrary()
     QFETCH(Kind, kind);
     QFETCH(QString, target);
 
-    const bool linked = settings == Settings::DanglingLink || settings == Settings::LinkLoop || settings == Settings::Device;
-    if (const auto lacking = TestPlatform::missing(linked ? TestPlatform::Feature::SymbolicLinks
-                                                          : TestPlatform::Feature::Fifos);
+    const bool linked =
+        settings == Settings::DanglingLink || settings == Settings::LinkLoop || settings == Settings::Device;
+    if (const auto lacking =
+            TestPlatform::missing(linked ? TestPlatform::Feature::SymbolicLinks : TestPlatform::Feature::Fifos);
         lacking && (linked || settings == Settings::Fifo))
         QSKIP(qPrintable(*lacking));
     QTemporaryDir programDir;
