@@ -76,6 +76,7 @@ private slots:
     void hitsComeByFieldThenName();
     void enterShowsTheHitWithTheWordSelected_data();
     void enterShowsTheHitWithTheWordSelected();
+    void keysAndTheMouseChooseAmongTheHits();
     void keystrokeDuringALongSearchDropsIt();
     void staysExactWhileAnotherConnectionChangesRows();
     void ownChangesKeepTheIndex_data();
@@ -445,6 +446,57 @@ void TestQuickSearch::enterShowsTheHitWithTheWordSelected()
         // Scrolled to it: the caret is inside the box's visible area.
         QVERIFY(output->viewport()->rect().contains(output->cursorRect().center()));
     }
+}
+
+// Up and Down move one hit, PageUp and PageDown a screenful, never past either end; Enter shows the
+// hit the keys came to, and a click shows the hit clicked.
+void TestQuickSearch::keysAndTheMouseChooseAmongTheHits()
+{
+    TestLibrary &library = m_program->library();
+    library.addCategory(u"类"_s);
+    constexpr int kHits = 14;
+    for (int i = 0; i < kHits; ++i)
+        library.addSnippet(u"片段%1"_s.arg(i, 2, 10, QChar(u'0')), u"类"_s);
+    const auto shownInTheTree = [this] {
+        TreeItemModel &items = m_program->items();
+        return items.ItemText(items.itemAt(m_program->tree()->currentIndex()));
+    };
+    open();
+    type(u"片段"_s);
+    QListView *list = box()->hitList();
+    QCOMPARE(list->model()->rowCount(), kHits);
+    const auto nameAt = [list](int row) { return list->model()->index(row, 0).data().toString(); };
+    const auto press = [this](Qt::Key key) { QTest::keyClick(box()->lineEdit(), key); };
+    QCOMPARE(list->currentIndex().row(), 0);
+    press(Qt::Key_Up);
+    QCOMPARE(list->currentIndex().row(), 0);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Up);
+    QCOMPARE(list->currentIndex().row(), 2);
+    press(Qt::Key_PageDown);
+    QCOMPARE(list->currentIndex().row(), 11);
+    press(Qt::Key_PageDown);
+    QCOMPARE(list->currentIndex().row(), kHits - 1);
+    press(Qt::Key_Down);
+    QCOMPARE(list->currentIndex().row(), kHits - 1);
+    press(Qt::Key_PageUp);
+    QCOMPARE(list->currentIndex().row(), kHits - 10);
+    const QString chosen = nameAt(kHits - 10);
+    press(Qt::Key_Return);
+    QVERIFY(!box()->isVisible());
+    QCOMPARE(shownInTheTree(), chosen);
+
+    open();
+    type(u"片段"_s);
+    list = box()->hitList();
+    const QModelIndex clicked = list->model()->index(5, 0);
+    const QString clickedName = clicked.data().toString();
+    QVERIFY(clickedName != chosen);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(clicked).center());
+    QVERIFY(!box()->isVisible());
+    QCOMPARE(shownInTheTree(), clickedName);
 }
 
 void TestQuickSearch::keystrokeDuringALongSearchDropsIt()
