@@ -327,9 +327,13 @@ void QuickSearch::startDirectoryLoad()
     m_directoryWorker.stop = stop;
     m_directoryWorker.thread = std::thread([this, stop, version, path = m_libraryPath] {
         QuickSearchWords::prepare();
-        SqliteConnection library(path, SqliteConnection::Mode::ReadOnly);
-        std::shared_ptr<const QuickSearchDirectory> directory =
-            library.isOpen() ? QuickSearchDirectory::load(library.handle(), *stop) : nullptr;
+        std::shared_ptr<const QuickSearchDirectory> directory;
+        {
+            // Closed before the list is handed over: the window joins this thread as it takes the
+            // list, and closing the connection after reading a million rows took 100 ms.
+            SqliteConnection library(path, SqliteConnection::Mode::ReadOnly);
+            directory = library.isOpen() ? QuickSearchDirectory::load(library.handle(), *stop) : nullptr;
+        }
         if (*stop)
             return;
         QMetaObject::invokeMethod(
