@@ -31,17 +31,25 @@ enum class Outcome { Intact, Damaged, Stopped, Busy };
 
 constexpr int kBusyRetryMs = 500;
 constexpr int kStopPollMs = 20;
-// SQLite's virtual machine steps between two looks at whether the check reads the file: it has its
-// lock once it runs at all.
-constexpr int kStepsPerLook = 1000;
 
 bool isBusy(int code)
 {
     return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
 }
 
-// One run of quick_check over the whole file.
-Outcome checkOnce(sqlite3 *db, const QByteArray &path)
+// A statement with no rows of interest, run to its end: SQLite's result code.
+int run(sqlite3 *db, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    int result = sqlite3_prepare_v2(db, utf8.constData(), -1, &statement, nullptr);
+    while (result == SQLITE_OK && (result = sqlite3_step(statement)) == SQLITE_ROW) {
+    }
+    sqlite3_finalize(statement);
+    return result == SQLITE_DONE ? SQLITE_OK : result;
+}
+
+Outcome quickCheck(sqlite3 *db, const QByteArray &path)
 {
     const QByteArray check = Statements::kQuickCheck.toUtf8();
     sqlite3_stmt *statement = nullptr;
@@ -69,6 +77,28 @@ Outcome checkOnce(sqlite3 *db, const QByteArray &path)
         qCWarning(lcBackgroundCheck) << "cannot check" << path << ":" << sqlite3_errmsg(db);
     }
     sqlite3_finalize(statement);
+    return outcome;
+}
+
+// One run of quick_check over the whole file, in a read transaction whose lock is taken first:
+// quick_check is one long step of SQLite's that tells nothing until it ends, so inside() is told
+// as soon as the check holds the file, before it reads it for long.
+Outcome checkOnce(sqlite3 *db, const QByteArray &path, const std::function<void()> &inside)
+{
+    if (run(db, Statements::kBeginRead) != SQLITE_OK) {
+        qCWarning(lcBackgroundCheck) << "cannot check" << path << ":" << sqlite3_errmsg(db);
+        return Outcome::Damaged;
+    }
+    const int locked = run(db, Statements::kReadSchemaVersion);
+    Outcome outcome = Outcome::Busy;
+    if (locked == SQLITE_INTERRUPT) {
+        outcome = Outcome::Stopped;
+    } else if (!isBusy(locked)) {
+        // A schema that cannot be read is quick_check's to report.
+        inside();
+        outcome = quickCheck(db, path);
+    }
+    run(db, Statements::kEndRead);
     return outcome;
 }
 
@@ -122,24 +152,16 @@ void BackgroundCheck::start()
             QMetaObject::invokeMethod(
                 this, [this, out] { emit keptOut(out); }, Qt::QueuedConnection);
         };
-        // Called on the check's thread as its statement runs, that is once it holds its read lock.
-        std::function<void()> reading = [&tellKeptOut] { tellKeptOut(false); };
+        const std::function<void()> inside = [&tellKeptOut] { tellKeptOut(false); };
         if (db) {
             sqlite3_busy_timeout(db, DbConnection::kBusyTimeoutMs);
-            sqlite3_progress_handler(
-                db, kStepsPerLook,
-                [](void *running) {
-                    (*static_cast<std::function<void()> *>(running))();
-                    return 0;
-                },
-                &reading);
             // A lock another process holds keeps the check out; that is no damage, so the check waits
             // and tries again until it can read, or is stopped.
             const auto stopped = [&shared] {
                 const QMutexLocker lock(&shared->mutex);
                 return shared->stopped;
             };
-            for (int tries = 1; (outcome = checkOnce(db, path)) == Outcome::Busy; ++tries) {
+            for (int tries = 1; (outcome = checkOnce(db, path, inside)) == Outcome::Busy; ++tries) {
                 if (tries == 1)
                     qCInfo(lcBackgroundCheck) << "another process holds" << path << "locked: the check tries again";
                 tellKeptOut(true);

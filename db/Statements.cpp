@@ -265,6 +265,9 @@ const QString kUseRollbackJournal = u"PRAGMA journal_mode=DELETE"_s;
 // syncs the log at every commit, as FULL does.
 const QString kSynchronousExtra = u"PRAGMA synchronous=EXTRA"_s;
 const QString kQuickCheck = u"PRAGMA quick_check"_s;
+const QString kBeginRead = u"BEGIN"_s;
+const QString kReadSchemaVersion = u"PRAGMA schema_version"_s;
+const QString kEndRead = u"COMMIT"_s;
 
 QString refuseChanges(Dialect dialect)
 {

@@ -110,6 +110,11 @@ extern const QString kJournalMode;
 extern const QString kUseRollbackJournal;
 extern const QString kSynchronousExtra;
 extern const QString kQuickCheck;
+// A read transaction held through the whole check: begun, its read lock taken by reading the
+// schema's version, ended.
+extern const QString kBeginRead;
+extern const QString kReadSchemaVersion;
+extern const QString kEndRead;
 // The same check over one table and its indexes only; kSchemaTable names the schema itself.
 QString quickCheckOf(const QString &table);
 inline const QString kSchemaTable = QStringLiteral("sqlite_schema");

@@ -5,6 +5,7 @@
 
 #include "app/LibraryDamageWatch.h"
 #include "ui/MessageRoutine.h"
+#include "db/BackgroundCheck.h"
 #include "db/DbConnection.h"
 #include "db/StartCheck.h"
 #include "db/Statements.h"
@@ -44,6 +45,7 @@ private slots:
 
     void changeWaitsForTheCheckThatAnotherProcessHoldsOff_data();
     void changeWaitsForTheCheckThatAnotherProcessHoldsOff();
+    void checkTellsItIsInBeforeItReads();
 
 private:
     // A library over the size checked whole at start, damaged deep in the snippets' pages or not;
@@ -228,6 +230,32 @@ void TestStartCheck::changeWaitsForTheCheckThatAnotherProcessHoldsOff()
     m_fixture->destroyWindow();
     QVERIFY(library.reopen());
     QCOMPARE(library.value(u"SELECT count(*) FROM 源码数据库"_s).toInt(), 15999);
+}
+
+// A change that waits for the check gives up only while another process's lock keeps the check
+// out: the check tells that it is in as soon as it holds the file, not once it has read all of it.
+void TestStartCheck::checkTellsItIsInBeforeItReads()
+{
+    QByteArray before;
+    makeLargeLibrary(Damage::None, &before);
+    QVERIFY(!QTest::currentTestFailed());
+    const QString path = m_fixture->library().path();
+    HelperProcess holder;
+    QVERIFY(holder.start({u"hold-lock"_s, path, u"exclusive"_s}));
+    QCOMPARE(holder.nextLine(), u"locked"_s);
+
+    QStringList told;
+    BackgroundCheck check(path);
+    connect(&check, &BackgroundCheck::keptOut, this,
+            [&told](bool keptOut) { told.append(keptOut ? u"kept out"_s : u"in"_s); });
+    connect(&check, &BackgroundCheck::finished, this,
+            [&told](bool intact) { told.append(intact ? u"intact"_s : u"damaged"_s); });
+    check.start();
+    QTRY_VERIFY_WITH_TIMEOUT(told.contains(u"kept out"_s), kPatienceMs);
+    holder.writeLine({});
+    QVERIFY(holder.finish());
+    QTRY_VERIFY_WITH_TIMEOUT(check.isDone(), kPatienceMs);
+    QCOMPARE(told, (QStringList{u"kept out"_s, u"in"_s, u"intact"_s}));
 }
 
 QTEST_MAIN(TestStartCheck)
